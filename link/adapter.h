@@ -1,0 +1,77 @@
+// The Modbus link: one COM port, spoken to as Modbus RTU master with functions 3 and 16.
+//
+// CAdapter is a plain class: no base, no virtuals, no exceptions. Open and close answer 0 or -1;
+// the two requests answer a TLinkResult. Everything runs on the caller's thread and blocks until
+// the exchange has ended within its time-outs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/commport.h"
+
+// Result of one request: 0 done, negative for a failed exchange.
+using TLinkResult = std::int16_t;
+
+inline constexpr TLinkResult ecNotConnected = -1;  // Connected is 0: nothing written or read
+inline constexpr TLinkResult ecPortWrite = -2;     // the request did not leave completely
+inline constexpr TLinkResult ecIncomplete = -5;    // the second part of the reply fell short
+inline constexpr TLinkResult ecNoAnswer = -6;      // the first part of the reply fell short
+inline constexpr TLinkResult ecBadCrc = -7;        // a whole reply arrived, but its CRC is wrong
+inline constexpr TLinkResult ecBadCount = -8;      // a request the link cannot frame: nothing sent
+
+// Line speeds in bit/s by index; the window builds its speed lists from these too.
+inline constexpr int SpeedTableSize = 8;
+extern const std::uint32_t SpeedTable[SpeedTableSize];
+// Windows parity codes by index: 0 none, 1 even, 2 odd, 3 mark, 4 space.
+inline constexpr int ParityTableSize = 5;
+extern const std::uint8_t ParityTable[ParityTableSize];
+// Windows stop-bit codes by index: 0 one, 1 one and a half, 2 two.
+inline constexpr int StopBitsTableSize = 3;
+extern const std::uint8_t StopBitsTable[StopBitsTableSize];
+
+class CAdapter {
+public:
+    CAdapter();
+    // Releases the object only: the owner closes the port first.
+    ~CAdapter();
+    CAdapter(const CAdapter&) = delete;
+    CAdapter& operator=(const CAdapter&) = delete;
+
+    // 0 when COM<PortNumber + 1> was opened and set up, -1 otherwise.
+    int OpenPort();
+    // 0 when an open port was closed, -1 when none was open or closing failed.
+    int ClosePort();
+
+    // Function 3: reads count holding registers from start into destination, in host order.
+    TLinkResult ReadRegisters(std::uint8_t slave, std::uint16_t start, std::uint16_t count,
+                              std::uint16_t* destination);
+    // Function 16: writes count registers from source, in host order, from start on.
+    TLinkResult WriteRegisters(std::uint8_t slave, std::uint16_t start, std::int16_t count,
+                               const std::uint16_t* source);
+
+    // CRC-16/MODBUS over the first length bytes, stored behind them low byte first; returns 0.
+    static int AppendCrc(std::uint8_t* frame, std::int16_t length);
+    // CRC-16/MODBUS over a frame that ends in its own CRC: 0 when the frame is intact.
+    static std::uint16_t CheckCrc(const std::uint8_t* frame, std::int8_t length);
+    static std::uint16_t UpdateCrc(std::uint16_t crc, std::uint8_t byte);
+    static std::uint16_t SwapBytes(std::uint16_t word);
+
+    // The owner writes these five before OpenPort, and Connected after it.
+    std::uint8_t PortNumber = 1;    // 0-based: index 0 is COM1
+    std::uint8_t SpeedNumber = 4;   // index into SpeedTable
+    std::uint16_t TimeOut = 400;    // constant part of the total read time-out at open, ms
+    std::uint8_t Parity = 4;        // index into ParityTable
+    std::uint8_t StopBits = 0;      // index into StopBitsTable
+    std::uint16_t WriteFunction = 0;  // 16 once the first write was built
+    std::uint16_t ReadFunction = 0;   // 3 once the first read was built
+    TCommPort Handle;                 // the open port; invalid while closed
+    std::uint8_t Connected = 0;       // set to 1 by the owner after a successful OpenPort
+
+    // Each buffer holds 100 bytes, so a write carries at most 45 registers (9 + 90 bytes).
+    static constexpr int FrameBufferSize = 100;
+    static constexpr int MaxWriteRegisters = 45;
+
+private:
+    std::uint8_t request_[FrameBufferSize] = {};
+    std::uint8_t reply_[FrameBufferSize] = {};
+};

@@ -1,0 +1,71 @@
+// A serial port on POSIX termios with the meaning the link expects of a Windows COM port:
+// exclusive open by name, raw 8-bit line, Windows codes for parity and stop bits, read time-outs
+// with the Windows interval/total meaning, a write that returns once the bytes have left.
+//
+// TCommPort owns one file descriptor. It never throws and never blocks past its time-outs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Read time-outs in the Windows sense, all in milliseconds; 0 means "not used".
+struct TCommTimeouts {
+    std::uint32_t ReadIntervalTimeout = 0;         // longest pause between two bytes, after the first
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;  // per requested byte
+    std::uint32_t ReadTotalTimeoutConstant = 0;    // plus this, from the start of the read
+    std::uint32_t WriteTotalTimeoutMultiplier = 0; // kept only: writes have their own deadline
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+// Line settings with the Windows codes.
+struct TCommState {
+    std::uint32_t BaudRate = 9600;  // bit/s
+    std::uint8_t ByteSize = 8;
+    std::uint8_t Parity = 0;        // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    std::uint8_t StopBits = 0;      // 0 one, 1 one and a half, 2 two
+    bool DtrOn = true;
+    bool RtsOn = true;
+    bool ParityCheck = false;
+};
+
+class TCommPort {
+public:
+    TCommPort() = default;
+    ~TCommPort();  // closes a port still open
+    TCommPort(const TCommPort&) = delete;
+    TCommPort& operator=(const TCommPort&) = delete;
+
+    // The device behind a Windows port name "COMn" (n = 1..8): the entry
+    // $XDG_CONFIG_HOME/tune/ports/COMn (default ~/.config/tune/ports/COMn) when it exists,
+    // /dev/ttyS<n-1> otherwise. Any other name is returned as it stands.
+    static std::string DevicePath(const std::string& portName);
+
+    // Opens the port exclusively in raw mode; false when it does not exist, is held or refused.
+    bool Open(const std::string& portName);
+    bool IsOpen() const { return fd_ >= 0; }
+    // false when no port was open or closing failed.
+    bool Close();
+
+    bool GetTimeouts(TCommTimeouts& timeouts) const;
+    bool SetTimeouts(const TCommTimeouts& timeouts);
+    bool GetState(TCommState& state) const;
+    // Fails, changing nothing, for settings Linux cannot make (an unknown speed, 1.5 stop bits
+    // with 8 data bits).
+    bool SetState(const TCommState& state);
+
+    // Drops whatever has arrived and not been read.
+    bool PurgeInput();
+    // Writes all bytes and waits until they have left the output queue, within a deadline from
+    // the byte count and the speed; returns how many bytes went out.
+    std::size_t Write(const std::uint8_t* data, std::size_t length);
+    // Reads up to length bytes, ending as the read time-outs say; returns how many arrived.
+    std::size_t Read(std::uint8_t* data, std::size_t length);
+
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    TCommTimeouts timeouts_{};
+    TCommState state_{};
+};

@@ -1,0 +1,28 @@
+// The private-profile settings file: "[section]" headers and "key=value" lines. Section and key
+// names match regardless of case. Reading a missing file, section or key, or a value that is no
+// integer, gives the default. Writing a key replaces its value line and keeps every other line,
+// creating the file, section or key where missing; each write replaces the file atomically.
+#pragma once
+
+#include <QString>
+
+#include "platform/sysutils.h"
+
+// "Unable to write to <path>".
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TIniFile {
+public:
+    explicit TIniFile(QString fileName);
+    const QString& FileName() const { return fileName_; }
+
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    // Throws EIniFileException when the file cannot be written.
+    void WriteInteger(const QString& section, const QString& key, long long value);
+
+private:
+    QString fileName_;
+};

@@ -1,0 +1,75 @@
+// The real main window against the simulated instrument linked as COM1, with its settings file
+// in a temporary folder and the standard exception box replaced by a recorder.
+#pragma once
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "simulated_instrument.h"
+#include "window/mainform.h"
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(settingsDir.isValid());
+        ports.Link(1, instrument.SlavePath());
+        Application()->Title = QStringLiteral("Тарвикон");
+        Application()->ExeName = settingsDir.filePath(QStringLiteral("tune"));
+        Application()->ExceptionBoxHook = [this](const QString&, const QString& text) {
+            boxes.push_back(text);
+        };
+        WriteSettings(QStringLiteral("[COMP]\nPortNumber=0\n[DEVS]\nDeviceNumber=1\n"));
+    }
+
+    void TearDown() override {
+        if (form) {
+            form->close();
+            form.reset();
+        }
+        Application()->ExceptionBoxHook = nullptr;
+    }
+
+    // Writes the settings file that the next CreateForm reads.
+    void WriteSettings(const QString& text) {
+        QFile file(settingsDir.filePath(QStringLiteral("tune.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    QString SettingsText() const {
+        QFile file(settingsDir.filePath(QStringLiteral("tune.ini")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    TfrmMain& CreateForm() {
+        form = std::make_unique<TfrmMain>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return *form;
+    }
+
+    // Presses "Старт" as a user would and checks that the line is open.
+    void Start() {
+        if (!form) CreateForm();
+        QTest::mouseClick(form->sbStart, Qt::LeftButton);
+        ASSERT_NE(form->Adapter, nullptr) << "Start did not open COM1";
+    }
+    void Stop() { QTest::mouseClick(form->sbStop, Qt::LeftButton); }
+    void Press(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    std::vector<std::string> Frames() const { return instrument.FramesHex(); }
+
+    sim::PortFolder ports;
+    sim::SimulatedInstrument instrument{1};
+    QTemporaryDir settingsDir;
+    std::unique_ptr<TfrmMain> form;
+    std::vector<QString> boxes;  // what the standard exception box would have shown
+};
