@@ -100,6 +100,8 @@ public:
     // --- register map and request pattern (requests.cpp) ---------------------------------------
     void SelectRegister(int code);
     static QString ErrorText(int code);
+    // The result of a write that the window refuses before any request: nothing is sent.
+    static constexpr TLinkResult ecBadParams = -100;
     // The guard of every page method: a link exists and is connected.
     bool LinkConnected() const;
     // SelectRegister(code), then the link's read of the selection into ValueBuffer.

@@ -1,0 +1,187 @@
+// The register map and the four encodings, from tables; then the shared request road of the
+// window (selection, buffer, request, error label) against the simulated instrument.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "support/window_fixture.h"
+#include "window/registers.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ExpectedSpan {
+    int code;
+    std::uint16_t start;
+    int bytes;
+};
+
+// The instrument's documented register map, code by code.
+constexpr ExpectedSpan kMap[] = {
+    {pcValue, 0x0000, 4},
+    {pcValueText, 0x0007, 6},
+    {pcReg2, 0x0002, 4},
+    {pcClbrSource, 0x0004, 2},
+    {pcSelfDiag, 0x0005, 2},
+    {pcEepromErrors, 0x0006, 2},
+    {pcProgVer, 0x0100, 20},
+    {pcNetAddr, 0x0800, 2},
+    {pcPortSpeed, 0x0801, 2},
+    {pcPortStopBit, 0x0802, 2},
+    {pcPortParity, 0x0803, 2},
+    {pcClbrBottom, 0x0900, 2},
+    {pcClbrTop, 0x0901, 2},
+    {pcDeadSpace, 0x0A00, 4},
+    {pcRangeSet, 0x0A02, 4},
+    {pcBottomRange, 0x0A04, 4},
+    {pcTopRange, 0x0A06, 4},
+    {pcRElSignalBottomRange, 0x0A08, 4},
+    {pcRElSignalTopRange, 0x0A0A, 4},
+    {pcDecimalPointPos, 0x0A0C, 2},
+    {pcBrightness, 0x0A0D, 2},
+    {pcUnit, 0x0A0E, 6},
+    {pcScaleType, 0x0A11, 2},
+    {pcBlink, 0x0A12, 2},
+    {pcDevName, 0x0B00, 20},
+};
+
+TEST(RegisterMap, EveryCodeHasItsDocumentedSpan) {
+    for (const ExpectedSpan& e : kMap) {
+        SCOPED_TRACE(e.code);
+        const TRegisterSpan span = RegisterSpan(e.code);
+        EXPECT_EQ(span.start, e.start);
+        EXPECT_EQ(span.bytes, e.bytes);
+    }
+}
+
+TEST(RegisterMap, CodesTileTheInstrumentBlocksWithoutGapOrOverlap) {
+    std::multiset<int> covered;
+    for (int code = 0; code < ParamCodeCount; ++code) {
+        const TRegisterSpan span = RegisterSpan(code);
+        ASSERT_TRUE(span.bytes == 2 || span.bytes == 4 || span.bytes == 6 || span.bytes == 20)
+            << code;
+        for (int r = 0; r < span.bytes / 2; ++r)
+            covered.insert(span.start + r);
+    }
+    std::multiset<int> blocks;
+    const std::pair<int, int> ranges[] = {{0x0000, 0x0009}, {0x0100, 0x0109}, {0x0800, 0x0803},
+                                          {0x0900, 0x0901}, {0x0A00, 0x0A12}, {0x0B00, 0x0B09}};
+    for (auto [first, last] : ranges)
+        for (int r = first; r <= last; ++r)
+            blocks.insert(r);
+    EXPECT_EQ(covered, blocks);
+}
+
+TEST(RegisterMap, CodesOutsideTheTableHaveNoSpan) {
+    for (int code : {-1, 25, 1000}) {
+        const TRegisterSpan span = RegisterSpan(code);
+        EXPECT_EQ(span.bytes, 0) << code;
+    }
+}
+
+TEST(ClearLeadingText, ClearsOnlyUpToTheFirstZeroByte) {
+    struct Case {
+        Bytes before;
+        Bytes after;
+    } cases[] = {
+        {{0x41, 0x42, 0x00, 0x43}, {0x00, 0x00, 0x00, 0x43}},
+        {{0x00, 0x00, 0xC0, 0x3F}, {0x00, 0x00, 0xC0, 0x3F}},
+        {{0x01, 0x00, 0x02, 0x00}, {0x00, 0x00, 0x02, 0x00}},
+        {{0x31, 0x32, 0x33, 0x34}, {0x00, 0x00, 0x00, 0x00}},
+    };
+    for (Case& c : cases) {
+        // One byte beyond the size given must survive even when no zero byte stops the clearing.
+        Bytes buffer = c.before;
+        buffer.push_back(0x77);
+        ClearLeadingText(buffer.data(), c.before.size());
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.end() - 1), c.after);
+        EXPECT_EQ(buffer.back(), 0x77);
+    }
+}
+
+TEST(Encodings, U16IsWordZeroInHostOrder) {
+    std::uint8_t buffer[4] = {0xAA, 0xBB, 0xCC, 0xDD};
+    PutU16(buffer, 0x1234);
+    std::uint16_t word;
+    std::memcpy(&word, buffer, 2);
+    EXPECT_EQ(word, 0x1234);
+    EXPECT_EQ(buffer[2], 0xCC);
+    EXPECT_EQ(GetU16(buffer), 0x1234);
+}
+
+TEST(Encodings, F32CarriesTheLowHalfOfItsPatternInTheFirstRegister) {
+    std::uint8_t buffer[4] = {};
+    PutF32(buffer, 1.5f);
+    std::uint16_t words[2];
+    std::memcpy(words, buffer, 4);
+    EXPECT_EQ(words[0], 0x0000);
+    EXPECT_EQ(words[1], 0x3FC0);
+
+    for (float value : {1.5f, -0.1f, 9999.0f, 0.0f, -1e-30f}) {
+        PutF32(buffer, value);
+        EXPECT_EQ(GetF32(buffer), value);
+    }
+    const std::uint16_t twoRegisters[2] = {0x0000, 0x3FC0};
+    std::memcpy(buffer, twoRegisters, 4);
+    EXPECT_EQ(GetF32(buffer), 1.5f);
+}
+
+TEST(Encodings, TextIsReadUpToItsFirstZeroAndNeverBeyondItsBytes) {
+    struct Case {
+        Bytes buffer;
+        int bytes;
+        QByteArray shown;
+    } cases[] = {
+        {{'A', 'B', 0, 0, 'X', 'Y'}, 20, "AB"},
+        {{'1', '2', '3', '4', '5', '6', '7', '8'}, 6, "123456"},
+        {{0, 'A', 'B'}, 6, ""},
+        {{'W', 'X', 'Y', 'Z'}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Bytes buffer = c.buffer;
+        buffer.resize(32, 0);
+        EXPECT_EQ(GetText(buffer.data(), c.bytes), c.shown);
+    }
+}
+
+TEST(Encodings, TextWriteCopiesTheTextWithItsZeroAndLeavesTheRest) {
+    std::uint8_t buffer[6] = {0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00};
+    PutText(buffer, sizeof buffer, "AB");
+    const std::uint8_t expected[6] = {0x41, 0x42, 0x00, 0x3F, 0x00, 0x00};
+    EXPECT_EQ(0, std::memcmp(buffer, expected, 6));
+}
+
+TEST(Encodings, TextTooLongForTheBufferIsCutSoItsZeroStillFits) {
+    std::array<std::uint8_t, ValueBufferSize + 8> memory;
+    memory.fill(0x55);
+    const QByteArray text(250, 'n');
+    PutText(memory.data(), ValueBufferSize, text);
+    EXPECT_EQ(GetText(memory.data(), ValueBufferSize), QByteArray(ValueBufferSize - 1, 'n'));
+    EXPECT_EQ(memory[ValueBufferSize - 1], 0);
+    for (std::size_t i = ValueBufferSize; i < memory.size(); ++i)
+        EXPECT_EQ(memory[i], 0x55) << i;
+
+    // A text that just fits keeps every character.
+    PutText(memory.data(), ValueBufferSize, QByteArray(ValueBufferSize - 1, 'f'));
+    EXPECT_EQ(GetText(memory.data(), ValueBufferSize), QByteArray(ValueBufferSize - 1, 'f'));
+}
+
+TEST(Encodings, FlagsAreBitsOfWordZero) {
+    std::uint8_t buffer[2];
+    PutU16(buffer, 0x8005);
+    const bool expected[16] = {true,  false, true,  false, false, false, false, false,
+                               false, false, false, false, false, false, false, true};
+    for (int bit = 0; bit < 16; ++bit)
+        EXPECT_EQ(GetFlag(buffer, bit), expected[bit]) << bit;
+    EXPECT_FALSE(GetFlag(buffer, 16));
+    EXPECT_FALSE(GetFlag(buffer, -1));
+}
+
+}  // namespace
