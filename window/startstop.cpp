@@ -1,8 +1,150 @@
-// Placeholder: replaced by the page's own code.
+// Opening and closing the line, and switching the page area between the five pages.
+#include <QGroupBox>
+#include <QStatusBar>
+#include <QWidget>
+
+#include <array>
+#include <utility>
+
 #include "window/mainform.h"
 
-void TfrmMain::Action2Execute(QObject* sender) { }
-void TfrmMain::Action1Execute(QObject* sender) { }
-void TfrmMain::HidePage() { }
-void TfrmMain::ShowPage(QWidget* page) { }
-void TfrmMain::TimerOff() { }
+namespace {
+
+// The rectangle of a widget in the coordinates of another widget's parent, through the screen,
+// so it holds wherever in the window's tree the panels and the pages sit.
+QRect RectIn(const QWidget* frame, const QWidget* widget) {
+    const QPoint topLeft = frame->mapFromGlobal(widget->mapToGlobal(QPoint(0, 0)));
+    return QRect(topLeft, widget->size());
+}
+
+}  // namespace
+
+void TfrmMain::Action2Execute(QObject* sender) {
+    const auto* action = qobject_cast<const TAction*>(sender);
+    if (action == nullptr || action->Tag != 2)
+        return;
+    const std::array<TAction*, 5> pageActions{ActionMode, ActionPort, ActionCalibration,
+                                              ActionInformation, ActionData};
+
+    switch (ActionIndex(sender)) {
+        case 0: {  // Start
+            Adapter = new CAdapter;
+            Adapter->PortNumber = GetPortNumber();
+            Adapter->SpeedNumber = GetSpeedNumber();
+            Adapter->TimeOut = GetTimeOut();
+            Adapter->Parity = GetParity();
+            Adapter->StopBits = GetStopBits();
+            if (Adapter->OpenPort() == -1) {
+                // A port that is missing or held by another program: the window simply stays
+                // stopped, and the next press tries again with the panel's settings of then.
+                delete Adapter;
+                Adapter = nullptr;
+                return;
+            }
+            Adapter->Connected = 1;
+            ActionStop->setEnabled(true);
+            ActionStart->setEnabled(false);
+            for (TAction* page : pageActions)
+                page->setEnabled(true);
+
+            // The page last chosen on the tool bar opens again, as a press of its button would;
+            // the link is connected and the actions enabled by now, or it would not run.
+            for (TSpeedButton* button : {sbMode, sbPort, sbCalibration, sbInformation, sbData}) {
+                if (!button->Down())
+                    continue;
+                if (button->Action() != nullptr)
+                    button->Action()->Execute();
+                break;
+            }
+            break;
+        }
+        case 1:  // Stop
+            TimerOff();
+            if (Adapter != nullptr) {
+                Adapter->ClosePort();
+                delete Adapter;
+                Adapter = nullptr;
+            }
+            ActionStart->setEnabled(true);
+            ActionStop->setEnabled(false);
+            for (TAction* page : pageActions)
+                page->setEnabled(false);
+            break;
+        default:
+            break;
+    }
+}
+
+void TfrmMain::Action1Execute(QObject* sender) {
+    auto* action = qobject_cast<TAction*>(sender);
+    if (action == nullptr || action->Tag != 1)
+        return;
+
+    // No tick of the previous page may run on the next one, nor between its reads.
+    TimerOff();
+    HidePage();
+
+    // Nothing here catches: a read-all that throws ends the switch with no page shown.
+    QGroupBox* page = nullptr;
+    const auto bindPoll = [this](void (TfrmMain::*poll)(QObject*)) {
+        Timer->SetInterval(100);
+        if (LinkConnected()) {
+            Timer->SetOnTimer([this, poll](QObject* timer) { (this->*poll)(timer); });
+            Timer->SetEnabled(true);
+        }
+    };
+    switch (ActionIndex(sender)) {
+        case 2:
+            ReadModePage();
+            page = gbMode;
+            break;
+        case 3:
+            ReadPortPage();
+            page = gbPort;
+            break;
+        case 4:
+            bindPoll(&TfrmMain::TimerClbrRd);
+            page = gbCalibration;
+            break;
+        case 5:
+            ReadInformationPage();
+            page = gbInformation;
+            break;
+        case 6:
+            bindPoll(&TfrmMain::TimerDataTxtRd);
+            page = gbData;
+            break;
+        default:
+            return;
+    }
+    page->setTitle(action->text());
+    ShowPage(page);
+}
+
+void TfrmMain::HidePage() {
+    if (CurrentPage == nullptr)
+        return;
+    CurrentPage->hide();
+    CurrentPage = nullptr;
+}
+
+void TfrmMain::ShowPage(QWidget* page) {
+    // The page fills what the tool bar, the left panel and the status bar leave free. The window
+    // keeps a fixed size, so placing it once when shown is all the alignment needs.
+    if (const QWidget* frame = page->parentWidget()) {
+        const QRect toolBar = RectIn(frame, pnlToolBar);
+        const QRect leftPanel = RectIn(frame, pnlMainPanel);
+        const QRect statusBar = RectIn(frame, StatusBar1);
+        page->setGeometry(QRect(QPoint(leftPanel.right() + 1, toolBar.bottom() + 1),
+                                QPoint(toolBar.right(), statusBar.top() - 1)));
+    }
+    page->setVisible(true);
+    page->raise();
+    CurrentPage = page;
+}
+
+void TfrmMain::TimerOff() {
+    Timer->SetInterval(0);
+    Timer->SetEnabled(false);
+    Timer->SetOnTimer({});
+}
