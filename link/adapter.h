@@ -17,7 +17,7 @@ inline constexpr TLinkResult ecPortWrite = -2;     // the request did not leave 
 inline constexpr TLinkResult ecIncomplete = -5;    // the second part of the reply fell short
 inline constexpr TLinkResult ecNoAnswer = -6;      // the first part of the reply fell short
 inline constexpr TLinkResult ecBadCrc = -7;        // a whole reply arrived, but its CRC is wrong
-inline constexpr TLinkResult ecBadCount = -8;      // a request the link cannot frame: nothing sent
+inline constexpr TLinkResult ecBadCount = -8;      // a count the link cannot carry: nothing sent
 
 // Line speeds in bit/s by index; the window builds its speed lists from these too.
 inline constexpr int SpeedTableSize = 8;
@@ -57,11 +57,11 @@ public:
     static std::uint16_t SwapBytes(std::uint16_t word);
 
     // The owner writes these five before OpenPort, and Connected after it.
-    std::uint8_t PortNumber = 1;    // 0-based: index 0 is COM1
-    std::uint8_t SpeedNumber = 4;   // index into SpeedTable
-    std::uint16_t TimeOut = 400;    // constant part of the total read time-out at open, ms
-    std::uint8_t Parity = 4;        // index into ParityTable
-    std::uint8_t StopBits = 0;      // index into StopBitsTable
+    std::uint8_t PortNumber = 1;      // 0-based: index 0 is COM1
+    std::uint8_t SpeedNumber = 4;     // index into SpeedTable
+    std::uint16_t TimeOut = 400;      // constant part of the total read time-out at open, ms
+    std::uint8_t Parity = 4;          // index into ParityTable
+    std::uint8_t StopBits = 0;        // index into StopBitsTable
     std::uint16_t WriteFunction = 0;  // 16 once the first write was built
     std::uint16_t ReadFunction = 0;   // 3 once the first read was built
     TCommPort Handle;                 // the open port; invalid while closed

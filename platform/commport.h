@@ -11,10 +11,10 @@
 
 // Read time-outs in the Windows sense, all in milliseconds; 0 means "not used".
 struct TCommTimeouts {
-    std::uint32_t ReadIntervalTimeout = 0;         // longest pause between two bytes, after the first
-    std::uint32_t ReadTotalTimeoutMultiplier = 0;  // per requested byte
-    std::uint32_t ReadTotalTimeoutConstant = 0;    // plus this, from the start of the read
-    std::uint32_t WriteTotalTimeoutMultiplier = 0; // kept only: writes have their own deadline
+    std::uint32_t ReadIntervalTimeout = 0;  // longest pause between two bytes, after the first
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;   // per requested byte
+    std::uint32_t ReadTotalTimeoutConstant = 0;     // plus this, from the start of the read
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;  // kept only: writes have their own deadline
     std::uint32_t WriteTotalTimeoutConstant = 0;
 };
 
@@ -22,8 +22,8 @@ struct TCommTimeouts {
 struct TCommState {
     std::uint32_t BaudRate = 9600;  // bit/s
     std::uint8_t ByteSize = 8;
-    std::uint8_t Parity = 0;        // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    std::uint8_t StopBits = 0;      // 0 one, 1 one and a half, 2 two
+    std::uint8_t Parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    std::uint8_t StopBits = 0;  // 0 one, 1 one and a half, 2 two
     bool DtrOn = true;
     bool RtsOn = true;
     bool ParityCheck = false;
@@ -36,7 +36,7 @@ public:
     TCommPort(const TCommPort&) = delete;
     TCommPort& operator=(const TCommPort&) = delete;
 
-    // The device behind a Windows port name "COMn" (n = 1..8): the entry
+    // The device behind a Windows port name "COMn" (n = 1..999, as the link builds it): the entry
     // $XDG_CONFIG_HOME/tune/ports/COMn (default ~/.config/tune/ports/COMn) when it exists,
     // /dev/ttyS<n-1> otherwise. Any other name is returned as it stands.
     static std::string DevicePath(const std::string& portName);

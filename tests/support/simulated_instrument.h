@@ -4,6 +4,12 @@
 // instrument's blocks (0x0000-0x0009, 0x0100-0x0109, 0x0800-0x0803, 0x0900-0x0901,
 // 0x0A00-0x0A12, 0x0B00-0x0B09; other registers read as 0 and take writes too), records every
 // frame it receives with its time, and can be told to misbehave per exchange.
+//
+// An exchange is one complete request frame (function 3: 8 bytes; function 16: 9 + its byte
+// count), whatever its address: the instrument answers it only when it is addressed to it and its
+// CRC is intact. A write is stored in the map unless the exchange is Silent or an Exception.
+// Frames and exchanges are counted, and a misbehaviour chosen, before any reply byte is written,
+// so a request that returned has always been counted.
 // No Qt here: link tests, window tests and benchmarks all use it.
 #pragma once
 
@@ -30,17 +36,17 @@ struct ReceivedFrame {
 // How the instrument answers one exchange.
 struct Misbehaviour {
     enum class Kind {
-        None,         // answer normally
-        Silent,       // answer nothing
-        CutAfter,     // send only the first `count` bytes of the proper reply
-        PauseAfter,   // send `count` bytes, pause `pause`, then the rest
-        FlipCrcBit,   // flip one bit of the reply's CRC
-        FlipDataBit,  // flip one bit of the reply's first data byte (CRC left as computed before)
-        Exception,    // answer with an exception frame, exception code `value`
-        OtherAddress, // answer (properly framed) from address `value`
-        NoiseBefore,  // send `count` noise bytes right after the request arrived, then the reply
-        ByteCount,    // for function 3: a reply with byte count `value` (data padded from the map)
-        Raw,          // send `raw` as it stands
+        None,          // answer normally
+        Silent,        // answer nothing
+        CutAfter,      // send only the first `count` bytes of the proper reply
+        PauseAfter,    // send `count` bytes, pause `pause`, then the rest
+        FlipCrcBit,    // flip one bit of the reply's CRC
+        FlipDataBit,   // flip one bit of the reply's first data byte (CRC left as computed before)
+        Exception,     // answer with an exception frame, exception code `value`
+        OtherAddress,  // answer (properly framed) from address `value`
+        NoiseBefore,   // send `count` noise bytes right after the request arrived, then the reply
+        ByteCount,     // for function 3: a reply with byte count `value` (data padded from the map)
+        Raw,           // send `raw` as it stands (for a write, the write is stored)
     };
     Kind kind = Kind::None;
     int count = 0;
@@ -79,9 +85,16 @@ public:
     void SetSilent(bool silent);  // every exchange, until SetSilent(false) or Behave()
     void Behave();                // forget every rule and the queue
 
+    // Puts bytes on the line now, outside any exchange: noise, a late reply.
+    void Send(const Bytes& bytes);
+    // The instrument vanishes as an unplugged adapter does: the thread stops and both sides of
+    // the pseudo-terminal close, so the program's open port sees a hang-up.
+    void Unplug();
+
     // Frames received so far (requests, noise and all, split at line silence).
     std::vector<ReceivedFrame> Frames() const;
     std::size_t FrameCount() const;
+    // Forgets the frames and sets the exchange count back to 0.
     void ClearFrames();
     // Waits until at least n frames have been received; false on time-out.
     bool WaitForFrames(std::size_t n, std::chrono::milliseconds timeout) const;
@@ -90,7 +103,9 @@ public:
     bool WaitForExchanges(std::size_t n, std::chrono::milliseconds timeout) const;
 
     // The termios settings of the line as the master side sees them (speed in bit/s, parity
-    // 'N','E','O', stop bits 1 or 2), where Linux keeps them on a pseudo-terminal.
+    // 'N','E','O','M','S', stop bits 1 or 2), where Linux keeps them on a pseudo-terminal: it keeps
+    // the speed, CSTOPB, PARODD and CMSPAR, but forces CS8 and clears PARENB, so even parity reads
+    // as 'N' and the data bits always as 8.
     struct LineSettings {
         std::uint32_t speed = 0;
         char parity = 'N';

@@ -1,0 +1,47 @@
+// A CAdapter on COM1, linked through a temporary port folder to the simulated instrument.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "link/adapter.h"
+#include "support/simulated_instrument.h"
+
+using namespace std::chrono_literals;
+
+class LinkFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ports.Link(1, instrument.SlavePath());
+        link.PortNumber = 0;
+        link.SpeedNumber = 4;
+        link.Parity = 0;
+        link.StopBits = 0;
+        link.TimeOut = 0;
+        ASSERT_EQ(link.OpenPort(), 0);
+        link.Connected = 1;
+    }
+    void TearDown() override { link.ClosePort(); }
+
+    static sim::Bytes Hex(const std::string& hex) { return sim::SimulatedInstrument::FromHex(hex); }
+    static std::string Hex(const sim::Bytes& bytes) { return sim::SimulatedInstrument::Hex(bytes); }
+
+    // Every frame the instrument took in since the last ClearFrames.
+    std::vector<std::string> Frames() const { return instrument.FramesHex(); }
+
+    sim::PortFolder ports;
+    sim::SimulatedInstrument instrument{1};
+    CAdapter link;
+};
+
+// Wall time of one call.
+template <typename F>
+std::chrono::milliseconds Elapsed(F&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
