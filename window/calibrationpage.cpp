@@ -1,8 +1,46 @@
-// Placeholder: replaced by the page's own code.
+// The calibration page: the live reading, and the two buttons that store the instrument's
+// present source word as its bottom or top calibration point.
+#include <QPushButton>
+
+#include "platform/sysutils.h"
 #include "window/mainform.h"
 
-void TfrmMain::TimerClbrRd(QObject* sender) { }
-void TfrmMain::btnClbrBottomClick(QObject* sender) { }
-void TfrmMain::btnClbrTopClick(QObject* sender) { }
-void TfrmMain::BindCalibrationPage() {}
-void TfrmMain::StoreCalibrationPoint(int, QWidget*) {}
+void TfrmMain::TimerClbrRd(QObject* /*sender*/) {
+    // Bound only while a connected link exists (the page switch), so no test of the link here.
+    const TLinkResult result = RequestRead(pcValueText);
+    ReportResult(result, edtClbrData);
+    if (result >= 0) {
+        edtClbrData->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
+    }
+}
+
+void TfrmMain::btnClbrBottomClick(QObject* /*sender*/) {
+    StoreCalibrationPoint(pcClbrBottom, btnClbrBottom);
+}
+
+void TfrmMain::btnClbrTopClick(QObject* /*sender*/) {
+    StoreCalibrationPoint(pcClbrTop, btnClbrTop);
+}
+
+void TfrmMain::StoreCalibrationPoint(int targetCode, QWidget* button) {
+    if (!LinkConnected()) {
+        return;
+    }
+    const TLinkResult read = RequestRead(pcClbrSource);
+    ReportResult(read, button);
+    if (read < 0) {
+        // A silent, short or damaged reply carries no word the instrument could be trusted with:
+        // a wrong calibration point would skew every reading after it.
+        return;
+    }
+    const std::uint16_t word = GetU16(ValueBuffer);
+    // The selection clears the buffer's leading text bytes, so the word goes back in after it.
+    SelectRegister(targetCode);
+    PutU16(ValueBuffer, word);
+    ReportResult(RequestWrite(), button);
+}
+
+void TfrmMain::BindCalibrationPage() {
+    BindClick(btnClbrBottom, [this] { btnClbrBottomClick(btnClbrBottom); });
+    BindClick(btnClbrTop, [this] { btnClbrTopClick(btnClbrTop); });
+}

@@ -1,4 +1,95 @@
-// Placeholder: replaced by the page's own code.
+// The readings page: one poll tick reads the reading text, the self-diagnostics flags and the
+// stored-parameter error flags, and gathers the tick's failures in lblErrors.
+#include <QLabel>
+
+#include <array>
+
+#include "platform/sysutils.h"
 #include "window/mainform.h"
 
-void TfrmMain::TimerDataTxtRd(QObject* sender) { }
+namespace {
+
+// One status lamp of the page: three pictures stacked in one bevel and the caption beside them.
+struct TIndicator {
+    QLabel* error;
+    QLabel* noError;
+    QLabel* notAvailable;
+    QLabel* caption;
+};
+
+// The line break the instrument's old Windows tool put between messages; a plain-text QLabel
+// draws "\r\n" as one break, so the label keeps the text exactly as built.
+constexpr auto LineBreak = "\r\n";
+
+// A flag group after its request has returned: every picture hidden first, so exactly one look
+// per indicator is shown whatever the previous tick showed.
+template <std::size_t N>
+void ShowFlags(const std::array<TIndicator, N>& group, TLinkResult result,
+               const std::uint8_t* buffer) {
+    for (const TIndicator& lamp : group) {
+        lamp.error->hide();
+        lamp.noError->hide();
+        lamp.notAvailable->hide();
+    }
+    for (std::size_t bit = 0; bit < N; ++bit) {
+        const TIndicator& lamp = group[bit];
+        if (result < 0) {
+            // Greyed, but in the colour of the last answer: the user still sees what it said.
+            lamp.caption->setEnabled(false);
+            lamp.notAvailable->show();
+        } else if (GetFlag(buffer, static_cast<int>(bit))) {
+            lamp.error->show();
+            SetFontColor(lamp.caption, clRed());
+            lamp.caption->setEnabled(true);
+        } else {
+            lamp.noError->show();
+            SetFontColor(lamp.caption, clBtnText());
+            lamp.caption->setEnabled(true);
+        }
+    }
+}
+
+}  // namespace
+
+void TfrmMain::TimerDataTxtRd(QObject* /*sender*/) {
+    // The page switch binds this tick only while a connected link exists and turns the timer off
+    // before the link goes, so the tick itself does not test the link.
+    const auto append = [this](const QString& text) {
+        lblErrors->setText(lblErrors->text() + text);
+    };
+
+    const TLinkResult reading = RequestRead(pcValueText);
+    // The label speaks for the whole tick: emptied once, then each failure adds its text.
+    lblErrors->setText(QString());
+    if (reading < 0) {
+        SetFontColor(edtDataCur, clRed());
+        append(ErrorText(reading) + QLatin1String(LineBreak));
+    } else {
+        SetFontColor(edtDataCur, clWindowText());
+        edtDataCur->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
+    }
+
+    const std::array<TIndicator, 3> selfDiag{{
+        {imgDataPZUerr, imgDataPZUnoerr, imgDataPZUna, lblDataPZUerr},
+        {imgDataOZUerr, imgDataOZUnoerr, imgDataOZUna, lblDataOZUerr},
+        {imgDataEEPROMerr, imgDataEEPROMnoerr, imgDataEEPROMna, lblDataEEPROMerr},
+    }};
+    const TLinkResult diag = RequestRead(pcSelfDiag);
+    ShowFlags(selfDiag, diag, ValueBuffer);
+    if (diag < 0) {
+        append(ErrorText(diag) + QLatin1String(LineBreak));
+    }
+
+    const std::array<TIndicator, 4> stored{{
+        {imgDataSysParamERR, imgDataSysParamNOERR, imgDataSysParamNA, lblDataSysParamErr},
+        {imgDataClbrParamERR, imgDataClbrParamNOERR, imgDataClbrParamNA, lblDataClbrParamErr},
+        {imgDataIndParamERR, imgDataIndParamNOERR, imgDataIndParamNA, lblDataIndParamErr},
+        {imgDataDevNameERR, imgDataDevNameNOERR, imgDataDevNameNA, lblDataDevNameErr},
+    }};
+    const TLinkResult eeprom = RequestRead(pcEepromErrors);
+    ShowFlags(stored, eeprom, ValueBuffer);
+    if (eeprom < 0) {
+        // The last text of a tick has no break behind it.
+        append(ErrorText(eeprom));
+    }
+}
