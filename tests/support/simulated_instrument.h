@@ -52,7 +52,7 @@ struct Misbehaviour {
     int count = 0;
     std::chrono::milliseconds pause{0};
     std::uint8_t value = 0;
-    Bytes raw;
+    Bytes raw{};
 };
 
 class SimulatedInstrument {
