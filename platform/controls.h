@@ -9,15 +9,18 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QComboBox;
 class QRadioButton;
+class QKeyEvent;
 class QTimer;
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
@@ -56,6 +59,10 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Runs OnChange through the guard.
+    void Changed();
+    // The line edit's own text has changed: typing, setText, a paste, an undo.
+    virtual void LineTextChanged();
 };
 
 // A masked edit for the '!' masks the window uses ("!9,9;1;0", "!cccccc;1; "): a fixed number of
@@ -73,8 +80,32 @@ public:
     void SetText(const QString& text) override;
     QString Text() const override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void LineTextChanged() override;
+
 private:
+    struct Slot {
+        bool literal = false;
+        QChar ch;  // the literal, or the mask character of an input position
+    };
+    bool Masked() const { return !slots_.empty(); }
+    bool Accepts(const Slot& slot, QChar c) const;
+    QString Fit(const QString& text) const;
+    QString Display() const;
+    // Shows a new text (all positions) with the cursor at a position; OnChange runs when the
+    // text differs from the one before.
+    void Show(const QString& value, int cursor);
+    QString ClearRange(QString value, int from, int to) const;
+    void Type(const QString& text);
+    void Erase(bool backwards);
+
     QString mask_;
+    std::vector<Slot> slots_;
+    QChar blank_ = QLatin1Char(' ');
+    bool rightAligned_ = false;
+    QString value_;
+    bool showing_ = false;
 };
 
 // An up-down spinner attached to an edit. Position, minimum and maximum are signed 16-bit.
@@ -88,6 +119,7 @@ public:
 
     void SetAssociate(TEdit* edit);
     TEdit* Associate() const { return associate_; }
+    // The present position is held within the new range; the edit is not written.
     void SetRange(short minimum, short maximum);
     short Min() const { return min_; }
     short Max() const { return max_; }
@@ -107,7 +139,10 @@ protected:
 
 private:
     void Offer(int position, int direction);
-    TEdit* associate_ = nullptr;
+    void Step(int direction);
+    QPointer<TEdit> associate_;
+    QToolButton* up_;
+    QToolButton* down_;
     short min_ = 0;
     short max_ = 100;
     short position_ = 0;
@@ -153,11 +188,18 @@ public:
     TAction* Action() const { return action_; }
     int GroupIndex = 0;
     bool Down() const;
+    // Only a button of a group (GroupIndex > 0) can be down.
     void SetDown(bool down);
+
+protected:
+    // A click does not toggle: Press puts the button down.
+    void nextCheckState() override;
 
 private:
     void Press();
-    TAction* action_ = nullptr;
+    void Sync();
+    QPointer<TAction> action_;
+    QMetaObject::Connection actionChanged_;
 };
 
 // A menu item linked to an action: caption, enabled and visible follow it; a click executes it.
