@@ -43,9 +43,15 @@ public:
     int ClosePort();
 
     // Function 3: reads count holding registers from start into destination, in host order.
+    // A count of 0 or above 47 (a reply of 5 + 2 * 47 bytes fills the reply buffer) returns
+    // ecBadCount and sends nothing. A reply byte count k up to 95 is received whole and its CRC
+    // checked; then k / 2 words are stored, never more than count. A larger k cannot be received
+    // whole: the read takes in what the buffer holds and fails, ecIncomplete when even that fell
+    // short, ecBadCrc otherwise. A failed exchange leaves the destination untouched.
     TLinkResult ReadRegisters(std::uint8_t slave, std::uint16_t start, std::uint16_t count,
                               std::uint16_t* destination);
     // Function 16: writes count registers from source, in host order, from start on.
+    // A count below 0 or above MaxWriteRegisters returns ecBadCount and sends nothing.
     TLinkResult WriteRegisters(std::uint8_t slave, std::uint16_t start, std::int16_t count,
                                const std::uint16_t* source);
 
