@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "window/program.h"
+
+int main(int argc, char** argv) {
+    return RunProgram(argc, argv);
+}
