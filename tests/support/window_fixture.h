@@ -67,6 +67,16 @@ protected:
 
     std::vector<std::string> Frames() const { return instrument.FramesHex(); }
 
+    // The lines of a settings text without line endings and blank lines, in file order.
+    static QStringList SettingsEntries(const QString& text) {
+        QStringList entries;
+        for (QString line : text.split(QLatin1Char('\n'))) {
+            line.remove(QLatin1Char('\r'));
+            if (!line.trimmed().isEmpty()) entries << line;
+        }
+        return entries;
+    }
+
     sim::PortFolder ports;
     sim::SimulatedInstrument instrument{1};
     QTemporaryDir settingsDir;

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb as a user would, closes it with its "Выход" button and
+# checks the settings file it leaves beside itself. Runs twice: once with no settings file (the
+# file is created with the six keys in order) and once with stored values (they are read back
+# and written again, "TimeOut" as 0).
+#
+# usage: run_smoke.sh <path-to-tune>
+set -euo pipefail
+
+program=${1:?usage: run_smoke.sh <path-to-tune>}
+[ -x "$program" ] || { echo "smoke: $program is not an executable" >&2; exit 1; }
+for tool in Xvfb xdotool timeout; do
+    command -v "$tool" >/dev/null || { echo "smoke: $tool is not installed" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+tune_pid=
+cleanup() {
+    [ -n "$tune_pid" ] && kill "$tune_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$tune_pid" ] && wait "$tune_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "smoke: $*" >&2
+    if [ -s "$work/tune.log" ]; then
+        echo "--- program output ---" >&2
+        cat "$work/tune.log" >&2
+    fi
+    exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+# Xvfb picks a free display itself and reports its number on the given descriptor.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+mkdir "$work/bin"
+cp "$program" "$work/bin/tune"
+ini="$work/bin/tune.ini"
+
+# One run: start, wait for the window, check where it opened, press "Выход", wait for the exit.
+run_once() {
+    local title window geometry
+    QT_QPA_PLATFORM=xcb "$work/bin/tune" >"$work/tune.log" 2>&1 &
+    tune_pid=$!
+
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Тарвикон$' | head -n1) ||
+        fail "no window titled \"Тарвикон\" appeared"
+    [ -n "$window" ] || fail "no window titled \"Тарвикон\" appeared"
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "Тарвикон" ] || fail "the window is titled \"$title\""
+    geometry=$(xdotool getwindowgeometry "$window")
+    grep -q 'Position: 190,158' <<<"$geometry" || fail "the window opened elsewhere: $geometry"
+
+    # "Выход" is the last tool-bar button of the standard build, at left 444, 74 x 46, on the
+    # tool bar right under the menu bar.
+    xdotool mousemove --window "$window" 481 50 click 1
+
+    wait_for 20 bash -c "! kill -0 $tune_pid 2>/dev/null" ||
+        fail "the program did not end after \"Выход\""
+    local status=0
+    wait "$tune_pid" || status=$?
+    tune_pid=
+    [ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+}
+
+# The settings file without blank lines and carriage returns.
+settings() { tr -d '\r' <"$ini" | sed '/^[[:space:]]*$/d'; }
+
+expect_settings() {
+    local expected=$1
+    [ -f "$ini" ] || fail "no settings file was written beside the program"
+    local actual
+    actual=$(settings)
+    if [ "$actual" != "$expected" ]; then
+        fail "the settings file is not as expected:
+--- expected ---
+$expected
+--- written ---
+$actual"
+    fi
+    local others
+    others=$(cd "$work/bin" && ls -A | grep -vx -e tune -e tune.ini || true)
+    [ -z "$others" ] || fail "the program left other files beside itself: $others"
+}
+
+# 1. No settings file: the defaults are written, in order.
+run_once
+expect_settings "[COMP]
+PortNumber=1
+SpeedNumber=3
+Parity=0
+StopBits=0
+TimeOut=0
+[DEVS]
+DeviceNumber=1"
+
+# 2. Stored values are read back; the time-out is never read, and 65537 is device 1.
+sed -i -e 's/^PortNumber=.*/PortNumber=4/' -e 's/^SpeedNumber=.*/SpeedNumber=7/' \
+    -e 's/^Parity=.*/Parity=2/' -e 's/^StopBits=.*/StopBits=2/' -e 's/^TimeOut=.*/TimeOut=77/' \
+    -e 's/^DeviceNumber=.*/DeviceNumber=65537/' "$ini"
+run_once
+expect_settings "[COMP]
+PortNumber=4
+SpeedNumber=7
+Parity=2
+StopBits=2
+TimeOut=0
+[DEVS]
+DeviceNumber=1"
+
+echo "smoke: tune started, closed with \"Выход\" and wrote its settings"
