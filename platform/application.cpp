@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMessageBox>
 
 #include <vector>
@@ -35,8 +36,10 @@ void TApplication::Initialize() {
     if (ExeName.isEmpty()) {
         ExeName = QCoreApplication::applicationFilePath();
     }
-    if (Icon.isNull()) {
-        Icon = QIcon(QStringLiteral(":/icons/tune.svg"));
+    // Programs without the window's resources (the platform's tests) have no icon to load.
+    const QString icon = QStringLiteral(":/icons/tune.svg");
+    if (Icon.isNull() && QFile::exists(icon)) {
+        Icon = QIcon(icon);
     }
     if (!Icon.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setWindowIcon(Icon);

@@ -40,6 +40,10 @@ Document Parse(const QByteArray& data) {
         }
         line.text = std::move(text);
         doc.endsWithNewline = !last;
+        if (last && !doc.lines.empty()) {
+            // Should a line come behind it, this one ends as the others do.
+            line.crlf = doc.lines.front().crlf;
+        }
         doc.lines.push_back(std::move(line));
     }
     return doc;
@@ -151,12 +155,16 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, long lon
     } else {
         Line entry{ToCp1251(key) + '=' + valueText, crlf};
         if (place.section >= 0) {
-            doc.lines.insert(doc.lines.begin() + place.lastEntry + 1, std::move(entry));
+            const auto at = static_cast<std::size_t>(place.lastEntry + 1);
+            if (at == doc.lines.size()) {
+                doc.endsWithNewline = true;
+            }
+            doc.lines.insert(doc.lines.begin() + static_cast<qsizetype>(at), std::move(entry));
         } else {
             doc.lines.push_back(Line{'[' + ToCp1251(section) + ']', crlf});
             doc.lines.push_back(std::move(entry));
+            doc.endsWithNewline = true;
         }
-        doc.endsWithNewline = true;
     }
 
     QByteArray data;
