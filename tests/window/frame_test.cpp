@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sysutils.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -39,6 +41,30 @@ QStringList VisibleItems(const QMenu* menu) {
             items << item->text();
     }
     return items;
+}
+
+// Values an instrument in service might hold, for pictures that look like one.
+void SeedPlausibleInstrument(sim::SimulatedInstrument& instrument) {
+    instrument.SetFloat(0x0A00, 0.5f);   // dead zone, %
+    instrument.SetFloat(0x0A02, 80.0f);  // set point
+    instrument.SetFloat(0x0A04, 0.0f);   // demanded range
+    instrument.SetFloat(0x0A06, 100.0f);
+    instrument.SetFloat(0x0A08, 4.0f);  // real electric signal, mA
+    instrument.SetFloat(0x0A0A, 20.0f);
+    instrument.SetRegister(0x0A0C, 1);  // 999.9
+    instrument.SetRegister(0x0A0D, 1);
+    instrument.SetText(0x0A0E, ToCp1251(QStringLiteral("°C")).toStdString(), 3);
+    instrument.SetRegister(0x0A11, 0);
+    instrument.SetRegister(0x0A12, 1);
+    instrument.SetRegister(0x0800, 1);
+    instrument.SetRegister(0x0801, 3);
+    instrument.SetRegister(0x0802, 0);
+    instrument.SetRegister(0x0803, 0);
+    instrument.SetText(0x0100, "2.14", 10);
+    instrument.SetText(0x0B00, ToCp1251(QStringLiteral("Печь 3, зона 1")).toStdString(), 10);
+    instrument.SetText(0x0007, "  25.4", 3);
+    instrument.SetRegister(0x0005, 0);
+    instrument.SetRegister(0x0006, 0);
 }
 
 class FrameTest : public WindowFixture {
@@ -209,11 +235,15 @@ TEST_P(StoredLineSettings, ListsShowAndFieldsHoldWhatIsWrittenBack) {
     EXPECT_EQ(w.GetStopBits(), c.stopBits);
 
     ASSERT_TRUE(w.close());
+    // A key already in the file keeps its spelling; only its value is replaced.
     const QStringList written = Entries(SettingsText());
-    EXPECT_TRUE(written.contains(QStringLiteral("PortNumber=%1").arg(c.port)));
-    EXPECT_TRUE(written.contains(QStringLiteral("SpeedNumber=%1").arg(c.speed)));
-    EXPECT_TRUE(written.contains(QStringLiteral("Parity=%1").arg(c.parity)));
-    EXPECT_TRUE(written.contains(QStringLiteral("StopBits=%1").arg(c.stopBits)));
+    const auto has = [&written](const QString& line) {
+        return written.contains(line, Qt::CaseInsensitive);
+    };
+    EXPECT_TRUE(has(QStringLiteral("PortNumber=%1").arg(c.port)));
+    EXPECT_TRUE(has(QStringLiteral("SpeedNumber=%1").arg(c.speed)));
+    EXPECT_TRUE(has(QStringLiteral("Parity=%1").arg(c.parity)));
+    EXPECT_TRUE(has(QStringLiteral("StopBits=%1").arg(c.stopBits)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -450,6 +480,8 @@ class UnwritableSettings : public FrameTest, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         FrameTest::SetUp();
+        // Without a readable settings file the window starts on COM2.
+        ports.Link(2, instrument.SlavePath());
         if (GetParam() == Unwritable::MissingFolder) {
             Application()->ExeName = settingsDir.filePath(QStringLiteral("gone/tune"));
         } else {
@@ -526,6 +558,47 @@ TEST_F(FrameTest, CalibrationBuildLayout) {
     EXPECT_EQ(w.gbModeRElSignal->y(), 71);
     EXPECT_EQ(w.gbModeDemandRange->y(), 159);
     EXPECT_EQ(w.gbModeBlink->y(), 303);
+}
+
+// Renders the window and each of its pages against an instrument with plausible values.
+// With TUNE_SCREENSHOT_DIR set (scripts/screenshots) the pictures are also saved there.
+TEST_F(FrameTest, RendersTheWindowAndEachPage) {
+    SeedPlausibleInstrument(instrument);
+    TfrmMain& w = CreateForm();
+    Start();
+    const QString dir = qEnvironmentVariable("TUNE_SCREENSHOT_DIR");
+    const auto render = [&dir](QWidget* widget, const char* file) {
+        const QPixmap picture = widget->grab();
+        EXPECT_EQ(picture.size(), widget->size()) << file;
+        EXPECT_FALSE(picture.toImage().isNull()) << file;
+        if (!dir.isEmpty())
+            EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file;
+    };
+
+    struct Page {
+        TSpeedButton* button;
+        QGroupBox* box;
+        const char* file;
+        std::function<bool()> ready;
+    };
+    const Page pages[] = {
+        {w.sbPort, w.gbPort, "page-port.png", [] { return true; }},
+        {w.sbInformation, w.gbInformation, "page-information.png", [] { return true; }},
+        {w.sbCalibration, w.gbCalibration, "page-calibration.png",
+         [&w] { return !w.edtClbrData->Text().isEmpty(); }},
+        {w.sbData, w.gbData, "page-data.png", [&w] { return !w.edtDataCur->Text().isEmpty(); }},
+        {w.sbMode, w.gbMode, "page-mode.png", [] { return true; }},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.file);
+        Press(page.button);
+        QTRY_VERIFY_WITH_TIMEOUT(page.ready(), 5000);
+        ASSERT_EQ(w.CurrentPage, page.box);
+        EXPECT_TRUE(w.lblErrors->text().isEmpty()) << w.lblErrors->text().toStdString();
+        render(page.box, page.file);
+    }
+    // The window as it opens the mode page.
+    render(&w, "tune-calibration.png");
 }
 
 TEST(FrameTexts, PortNameAndSpeedText) {

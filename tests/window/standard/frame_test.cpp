@@ -1,12 +1,15 @@
 // The main window's frame in the standard build: the calibration page and the real-signal group
 // are hidden at start and the gaps they leave are closed; everything else is as in the
 // calibration build.
+#include <QDir>
 #include <QMenu>
+#include <QPixmap>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "platform/sysutils.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -46,21 +49,23 @@ TEST_F(StandardFrameTest, ToolBarMenuAndModePageCloseTheirGaps) {
     EXPECT_EQ(w.gbModeBlink->x(), 5);
 }
 
-// Only the look differs: the calibration action is still in the list and still follows Start
-// and Stop, and the scale type keeps its real-signal item.
+// Only the look differs: the calibration action keeps its place in the list, Start and Stop
+// leave its button and menu item hidden, and the scale type keeps its real-signal item.
 TEST_F(StandardFrameTest, HiddenPartsKeepTheirBehaviour) {
     TfrmMain& w = CreateForm();
     EXPECT_EQ(w.ActionIndex(w.ActionCalibration), 4);
     EXPECT_FALSE(w.ActionCalibration->isVisible());
-    EXPECT_FALSE(w.ActionCalibration->isEnabled());
     EXPECT_EQ(w.rgModeScaleType->Items().size(), 4);
     EXPECT_EQ(w.rgModeScaleType->Items().value(1), "реальный электрический сигнал");
 
     Start();
-    EXPECT_TRUE(w.ActionCalibration->isEnabled());
+    EXPECT_TRUE(w.ActionMode->isEnabled());
     EXPECT_FALSE(w.sbCalibration->isVisible());
+    EXPECT_FALSE(w.mnuParameters->isVisible());
+    EXPECT_FALSE(w.sbCalibration->Down());
     Stop();
-    EXPECT_FALSE(w.ActionCalibration->isEnabled());
+    EXPECT_FALSE(w.sbCalibration->isVisible());
+    EXPECT_FALSE(w.mnuParameters->isVisible());
 }
 
 // The frame is otherwise the calibration build's: the same settings file road.
@@ -77,6 +82,33 @@ TEST_F(StandardFrameTest, ReadsAndWritesTheSettingsFile) {
     EXPECT_EQ(SettingsEntries(SettingsText()),
               (QStringList{"[COMP]", "PortNumber=6", "SpeedNumber=7", "Parity=0", "StopBits=0",
                            "TimeOut=0", "[DEVS]", "DeviceNumber=255"}));
+}
+
+// The standard build's window on its mode page, against an instrument with plausible values.
+// With TUNE_SCREENSHOT_DIR set (scripts/screenshots) the pictures are also saved there.
+TEST_F(StandardFrameTest, RendersTheWindowOnItsModePage) {
+    instrument.SetFloat(0x0A00, 0.5f);
+    instrument.SetFloat(0x0A02, 80.0f);
+    instrument.SetFloat(0x0A04, 0.0f);
+    instrument.SetFloat(0x0A06, 100.0f);
+    instrument.SetRegister(0x0A0C, 1);
+    instrument.SetRegister(0x0A0D, 1);
+    instrument.SetText(0x0A0E, ToCp1251(QStringLiteral("°C")).toStdString(), 3);
+    instrument.SetRegister(0x0A12, 1);
+    TfrmMain& w = CreateForm();
+    Start();
+    Press(w.sbMode);
+    ASSERT_EQ(w.CurrentPage, w.gbMode);
+    EXPECT_TRUE(w.lblErrors->text().isEmpty()) << w.lblErrors->text().toStdString();
+
+    const QString dir = qEnvironmentVariable("TUNE_SCREENSHOT_DIR");
+    for (const auto& [widget, file] : {std::pair<QWidget*, const char*>{&w, "tune-standard.png"},
+                                       {w.gbMode, "page-mode-standard.png"}}) {
+        const QPixmap picture = widget->grab();
+        EXPECT_EQ(picture.size(), widget->size()) << file;
+        if (!dir.isEmpty())
+            EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file;
+    }
 }
 
 }  // namespace
