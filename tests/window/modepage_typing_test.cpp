@@ -1,0 +1,361 @@
+// The mode page's typing limits, driven as the user drives them: focus into a field, type, leave
+// with Tab. Exception boxes are recorded by the fixture.
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "support/window_fixture.h"
+
+namespace {
+
+QString NotAFloat(const QString& text) {
+    return QStringLiteral("'%1' is not a valid floating point value.").arg(text);
+}
+
+class ModeTypingTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        previousLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Russian));
+        WindowFixture::SetUp();
+    }
+    void TearDown() override {
+        WindowFixture::TearDown();
+        QLocale::setDefault(previousLocale);
+    }
+
+    TfrmMain& ActiveForm() {
+        if (!form)
+            CreateForm();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        return *form;
+    }
+
+    // The focus arrives as by Tab: the field's enter event runs.
+    void Enter(QWidget* field) {
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    }
+    // Replaces the field's text key by key; every key is one change.
+    void Type(TEdit* field, const QString& text) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    void Leave(QWidget* field) {
+        QTest::keyClick(field, Qt::Key_Tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }));
+    }
+
+    std::array<QRadioButton*, 4> Positions() const {
+        return {form->radioModeDecimalPointPos1, form->radioModeDecimalPointPos2,
+                form->radioModeDecimalPointPos3, form->radioModeDecimalPointPos4};
+    }
+    int SelectedPosition() const {
+        const auto positions = Positions();
+        for (int i = 0; i < 4; ++i) {
+            if (positions[i]->isChecked())
+                return i + 1;
+        }
+        return 0;
+    }
+    // "1100": positions 1 and 2 enabled, 3 and 4 disabled.
+    std::string EnabledPositions() const {
+        std::string enabled;
+        for (QRadioButton* radio : Positions())
+            enabled += radio->isEnabled() ? '1' : '0';
+        return enabled;
+    }
+    void SelectPosition(int position) {
+        if (position == 0) {
+            for (QRadioButton* radio : Positions())
+                SetChecked(radio, false);
+        } else {
+            SetChecked(Positions()[position - 1], true);
+        }
+    }
+
+    QLocale previousLocale;
+};
+
+TEST_F(ModeTypingTest, DeadZoneIsHeldWithinZeroToTwo) {
+    TfrmMain& f = ActiveForm();
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeDeadSpace));
+    struct {
+        const char* typed;
+        const char* shown;
+    } const cases[] = {
+        {"25", "2, "},  // 2,5 becomes the limit's "2"
+        {"20", "2,0"},  // stands
+        {"19", "1,9"},  // stands
+    };
+    for (const auto& c : cases) {
+        Type(f.edtModeDeadSpace, QString::fromUtf8(c.typed));
+        EXPECT_EQ(f.edtModeDeadSpace->Text().toStdString(), c.shown) << c.typed;
+    }
+    // No digit left: nothing changes.
+    f.edtModeDeadSpace->selectAll();
+    QTest::keyClick(f.edtModeDeadSpace, Qt::Key_Delete);
+    EXPECT_EQ(f.edtModeDeadSpace->Text(), QStringLiteral(" , "));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ModeTypingTest, DeadZoneReadIsLimitedOnlyUntilTheFieldIsFirstLeft) {
+    instrument.SetFloat(0x0A00, 5.0f);
+    TfrmMain& f = ActiveForm();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Press(f.btnModeDeadSpaceRd);
+    EXPECT_EQ(f.edtModeDeadSpace->Text(), QStringLiteral("2, "));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeDeadSpace));
+    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeDeadSpace));
+    Press(f.btnModeDeadSpaceRd);
+    EXPECT_EQ(f.edtModeDeadSpace->Text(), QStringLiteral("5,0"));
+}
+
+TEST_F(ModeTypingTest, BottomIsHeldBelowTheTop) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeTopRange->SetText(QStringLiteral("100,000"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeBottomRange));
+    Type(f.edtModeBottomRange, QStringLiteral("150"));
+    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("100,000"));
+    Type(f.edtModeBottomRange, QStringLiteral("50"));
+    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("50"));
+    EXPECT_TRUE(boxes.empty());
+
+    // After leaving, texts put into the bottom stand as they come.
+    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeBottomRange));
+    f.edtModeBottomRange->SetText(QStringLiteral("500"));
+    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("500"));
+}
+
+TEST_F(ModeTypingTest, BottomAgainstAnEmptyTopBringsTheBoxAtEachChange) {
+    TfrmMain& f = ActiveForm();
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeBottomRange));
+    QTest::keyClicks(f.edtModeBottomRange, QStringLiteral("150"));
+    EXPECT_EQ(boxes, (std::vector<QString>{NotAFloat(""), NotAFloat(""), NotAFloat("")}));
+    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("150"));
+    EXPECT_TRUE(f.edtModeBottomRange->hasFocus());
+}
+
+TEST_F(ModeTypingTest, EmptiedBottomTakesANegativeTop) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeTopRange->SetText(QStringLiteral("-5"));
+    f.edtModeBottomRange->SetText(QStringLiteral("-8"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeBottomRange));
+    f.edtModeBottomRange->selectAll();
+    QTest::keyClick(f.edtModeBottomRange, Qt::Key_Backspace);
+    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("-5,000"));
+}
+
+struct TopCase {
+    int position;
+    const char* typed;
+    const char* shown;
+};
+
+const TopCase kTopCases[] = {
+    {2, "5000", "999,900"}, {2, "999,8", "999,8"}, {3, "100", "99,990"}, {3, "99,99", "99,99"},
+    {4, "10", "9,999"},     {4, "9,999", "9,999"}, {1, "9999", "9999"},  {1, "10000", "9999,000"},
+};
+
+TEST_F(ModeTypingTest, TopIsHeldToItsPositionsLargestTop) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeBottomRange->SetText(QStringLiteral("0,000"));
+    for (const TopCase& c : kTopCases) {
+        SCOPED_TRACE(c.typed);
+        f.edtModeTopRange->SetText(QStringLiteral("0"));
+        SelectPosition(c.position);
+        ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+        Type(f.edtModeTopRange, QString::fromUtf8(c.typed));
+        EXPECT_EQ(f.edtModeTopRange->Text().toStdString(), c.shown);
+        ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeTopRange));
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ModeTypingTest, SingleAboveTheDoubleLimitIsRewrittenOnce) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeBottomRange->SetText(QStringLiteral("0"));
+    SelectPosition(2);
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+    Type(f.edtModeTopRange, QStringLiteral("999,"));
+    QSignalSpy changes(f.edtModeTopRange, &QLineEdit::textChanged);
+    QTest::keyClicks(f.edtModeTopRange, QStringLiteral("9"));
+    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("999,900"));
+    // The typed key and the one rewrite; the rewrite's own run writes the same text again.
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(ModeTypingTest, TopEndsAtTheLimitWhenTheBottomLiesAbove) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeBottomRange->SetText(QStringLiteral("500"));
+    SelectPosition(3);
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+    Type(f.edtModeTopRange, QStringLiteral("50"));
+    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("99,990"));
+}
+
+TEST_F(ModeTypingTest, EnteringAnEmptyTopFillsItWithTheBottom) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeBottomRange->SetText(QStringLiteral("20"));
+    SelectPosition(1);
+    ASSERT_EQ(f.edtModeTopRange->Text(), QString());
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("20,000"));
+}
+
+TEST_F(ModeTypingTest, TopBeforeAnyPositionIsKnownIsNotCutToZero) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeBottomRange->SetText(QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+    Type(f.edtModeTopRange, QStringLiteral("500"));
+    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("500"));
+}
+
+struct RuleCase {
+    int before;  // selected position before, 0: none
+    const char* top;
+    int after;
+    const char* enabled;
+    double limit;
+};
+
+const RuleCase kRuleCases[] = {
+    {3, "1500", 1, "1000", 9999.0},   {4, "500", 2, "1100", 999.9},   {0, "500", 0, "1100", 9999.0},
+    {4, "50", 3, "1110", 99.99},      {4, "5", 4, "1111", 9.999},     {2, "-500", 2, "1111", 999.9},
+    {0, "1000", 1, "1000", 9999.0},   {3, "100", 2, "1100", 999.9},   {4, "10", 3, "1110", 99.99},
+    {4, "999,999", 2, "1100", 999.9}, {4, "9,999", 4, "1111", 9.999}, {3, "", 3, "1111", 99.99},
+};
+
+TEST_F(ModeTypingTest, DecimalPointFollowsTheTopByBands) {
+    TfrmMain& f = ActiveForm();
+    for (const RuleCase& c : kRuleCases) {
+        SCOPED_TRACE(c.top);
+        // A small top enables every position; the selection comes after it.
+        f.edtModeTopRange->SetText(QStringLiteral("1"));
+        SelectPosition(0);
+        f.TopRangeMax = 9999.0;
+        SelectPosition(c.before);
+        ASSERT_EQ(EnabledPositions(), "1111");
+        // Not focused: the top's second watcher applies the rule to every new text.
+        f.edtModeTopRange->SetText(QString::fromUtf8(c.top));
+        EXPECT_EQ(SelectedPosition(), c.after);
+        EXPECT_EQ(EnabledPositions(), c.enabled);
+        EXPECT_EQ(f.TopRangeMax, c.limit);
+    }
+}
+
+TEST_F(ModeTypingTest, ClickingTheSelectedPositionChangesNothing) {
+    TfrmMain& f = ActiveForm();
+    SelectPosition(3);
+    f.TopRangeMax = 1.0;  // would show a second run of the action
+    QTest::mouseClick(f.radioModeDecimalPointPos3, Qt::LeftButton);
+    EXPECT_EQ(SelectedPosition(), 3);
+    EXPECT_EQ(f.TopRangeMax, 1.0);
+    QTest::mouseClick(f.radioModeDecimalPointPos2, Qt::LeftButton);
+    EXPECT_EQ(SelectedPosition(), 2);
+    EXPECT_EQ(f.TopRangeMax, 999.9);
+}
+
+TEST_F(ModeTypingTest, SetPointIsHeldBelowOnePointTwoTimesTheTop) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeTopRange->SetText(QStringLiteral("100"));
+    f.edtModeRangeSet->SetText(QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
+    Type(f.edtModeRangeSet, QStringLiteral("120"));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120"));
+    Type(f.edtModeRangeSet, QStringLiteral("120,001"));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    Type(f.edtModeRangeSet, QStringLiteral("121"));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    // The limit is the double 120 exactly, and the set point is compared at extended precision:
+    // a millionth above it, and even 1e-16 above it (no double tells that from 120), is above.
+    Type(f.edtModeRangeSet, QStringLiteral("120,000001"));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    Type(f.edtModeRangeSet, QStringLiteral("120,0000000000000001"));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    EXPECT_TRUE(boxes.empty());
+
+    // Its minus sign alone is no number yet.
+    Type(f.edtModeRangeSet, QStringLiteral("-50"));
+    EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("-")});
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("-50"));
+}
+
+TEST_F(ModeTypingTest, SetPointEnteredWithAnEmptyTopIsNotWatched) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeRangeSet->SetText(QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
+    EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("")});
+    EXPECT_TRUE(f.edtModeRangeSet->hasFocus());
+    // Without its watcher the field takes anything until it is entered again.
+    Type(f.edtModeRangeSet, QStringLiteral("999"));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("999"));
+    EXPECT_EQ(boxes.size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeRangeSet));
+    f.edtModeTopRange->SetText(QStringLiteral("100"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+}
+
+TEST_F(ModeTypingTest, PageReadLetsTheTopMoveTheDecimalPoint) {
+    instrument.SetRegister(0x0A0C, 2);  // position 3
+    instrument.SetFloat(0x0A06, 500.0f);
+    ActiveForm();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Press(form->sbMode);
+    EXPECT_EQ(SelectedPosition(), 2);
+    EXPECT_EQ(EnabledPositions(), "1100");
+    EXPECT_EQ(form->TopRangeMax, 999.9);
+
+    instrument.SetRegister(0x0A0C, 3);
+    instrument.SetFloat(0x0A06, 1500.0f);
+    Press(form->sbMode);
+    EXPECT_EQ(SelectedPosition(), 1);
+    EXPECT_EQ(EnabledPositions(), "1000");
+    EXPECT_EQ(form->TopRangeMax, 9999.0);
+}
+
+TEST_F(ModeTypingTest, PageReadWithAnUnchangedTopRunsNoRule) {
+    instrument.SetRegister(0x0A0C, 3);  // position 4
+    instrument.SetFloat(0x0A06, 500.0f);
+    ActiveForm();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Press(form->sbMode);
+    ASSERT_EQ(SelectedPosition(), 2);
+
+    // The same top again: its text does not change, so the position read stands.
+    Press(form->sbMode);
+    EXPECT_EQ(SelectedPosition(), 4);
+    EXPECT_FALSE(form->radioModeDecimalPointPos4->isEnabled());
+    EXPECT_EQ(form->TopRangeMax, 9.999);
+    ASSERT_NO_FATAL_FAILURE(Enter(form->edtModeTopRange));
+    EXPECT_EQ(form->edtModeTopRange->Text(), QStringLiteral("9,999"));
+}
+
+TEST_F(ModeTypingTest, ConversionFailureInAPageReadEndsThePageSwitch) {
+    ActiveForm();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The bottom has the focus and so its watcher; the top is still empty when the bottom's
+    // read sets the bottom's text.
+    ASSERT_NO_FATAL_FAILURE(Enter(form->edtModeBottomRange));
+    instrument.ClearFrames();
+    Press(form->sbMode);
+    EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("")});
+    EXPECT_EQ(form->CurrentPage, nullptr);
+    EXPECT_FALSE(form->gbMode->isVisible());
+    const std::vector<std::string> frames = Frames();
+    ASSERT_EQ(frames.size(), 7u);
+    EXPECT_EQ(frames.back(), "01 03 0A 04 00 02 86 12");
+}
+
+}  // namespace
