@@ -263,6 +263,13 @@ void TMaskEdit::Type(const QString& text) {
     const int n = static_cast<int>(slots_.size());
     bool typed = false;
     for (const QChar c : text) {
+        // The cursor steps over a literal by itself after the position before it; typing that
+        // literal then is taken as done ("2,5" typed or pasted).
+        if (pos > 0 && slots_[static_cast<std::size_t>(pos - 1)].literal &&
+            slots_[static_cast<std::size_t>(pos - 1)].ch == c) {
+            typed = true;
+            continue;
+        }
         int at = pos;
         bool steppedLiteral = false;
         while (at < n && slots_[static_cast<std::size_t>(at)].literal) {

@@ -1,0 +1,239 @@
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+
+namespace {
+
+// A shown, active window with two edits and a button, the exception box recorded.
+class EditTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        a_ = new TEdit(window_.get());
+        b_ = new TEdit(window_.get());
+        button_ = new QPushButton(QStringLiteral("Прочитать"), window_.get());
+        button_->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(a_);
+        layout->addWidget(b_);
+        layout->addWidget(button_);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        // The window's activation gave the first edit the focus; each test starts elsewhere.
+        Focus(button_);
+        Application()->ExceptionBoxHook = [this](const QString&, const QString& text) {
+            boxes_.push_back(text);
+        };
+    }
+    void TearDown() override { Application()->ExceptionBoxHook = nullptr; }
+
+    void Focus(QWidget* w, Qt::FocusReason reason = Qt::OtherFocusReason) {
+        w->setFocus(reason);
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }));
+    }
+
+    void Log(const std::string& what) { log_.push_back(what); }
+    void Watch(TEdit* edit, const std::string& name) {
+        edit->OnEnter = [this, name](QObject*) { Log("enter " + name); };
+        edit->OnExit = [this, name](QObject*) { Log("exit " + name); };
+    }
+
+    std::unique_ptr<QWidget> window_;
+    TEdit* a_ = nullptr;
+    TEdit* b_ = nullptr;
+    QPushButton* button_ = nullptr;
+    std::vector<QString> boxes_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(EditTest, ChangeRunsInsideSetTextAndNotForTheSameText) {
+    std::vector<QString> seen;
+    a_->OnChange = [&](QObject* sender) {
+        EXPECT_EQ(sender, a_);
+        seen.push_back(a_->Text());
+    };
+    a_->SetText(QStringLiteral("12"));
+    EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("12")}) << "ran before SetText returned";
+    a_->SetText(QStringLiteral("12"));
+    EXPECT_EQ(seen.size(), 1u) << "the same text is no change";
+    a_->SetText(QString());
+    EXPECT_EQ(seen.back(), QString());
+    EXPECT_EQ(a_->Text(), QString());
+}
+
+TEST_F(EditTest, ChangeRunsForEveryTypedCharacter) {
+    std::vector<QString> seen;
+    a_->OnChange = [&](QObject*) { seen.push_back(a_->Text()); };
+    Focus(a_);
+    QTest::keyClicks(a_, "12");
+    QTest::keyClick(a_, Qt::Key_Backspace);
+    EXPECT_EQ(seen, (std::vector<QString>{"1", "12", "1"}));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(EditTest, FailureInsideSetTextEndsTheOperationThatSetIt) {
+    a_->OnChange = [](QObject*) { throw EConvertError::NotAFloat(QStringLiteral("abc")); };
+    bool operationWentOn = false;
+    try {
+        a_->SetText(QStringLiteral("abc"));
+        operationWentOn = true;
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("'abc' is not a valid floating point value"));
+    }
+    EXPECT_FALSE(operationWentOn);
+    EXPECT_EQ(a_->Text(), QStringLiteral("abc")) << "the text was set before the handler ran";
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// The failure of a handler started by the user's typing reaches the exception box and the
+// edit goes on taking keys.
+TEST_F(EditTest, FailureWhileTypingReachesTheBoxAndTypingGoesOn) {
+    a_->OnChange = [this](QObject*) {
+        if (a_->Text().endsWith('-')) {
+            throw EConvertError::NotAFloat(a_->Text());
+        }
+    };
+    Focus(a_);
+    QTest::keyClicks(a_, "-5");
+    EXPECT_EQ(boxes_, std::vector<QString>{"'-' is not a valid floating point value."});
+    EXPECT_EQ(a_->Text(), QStringLiteral("-5"));
+    EXPECT_TRUE(a_->hasFocus());
+}
+
+// A watcher that rewrites its own field runs once more on the new text, inside the rewrite.
+TEST_F(EditTest, WatcherRewritingItsOwnTextRunsOnceMore) {
+    int runs = 0;
+    a_->OnChange = [&](QObject*) {
+        ++runs;
+        if (a_->Text().toInt() > 2) {
+            a_->SetText(QStringLiteral("2"));
+        }
+    };
+    Focus(a_);
+    QTest::keyClicks(a_, "5");
+    EXPECT_EQ(a_->Text(), QStringLiteral("2"));
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(EditTest, FailureOfANestedRewriteEndsBothHandlers) {
+    // b's watcher fails; a's watcher rewrites b, so a's own SetText caller sees the failure.
+    b_->OnChange = [](QObject*) { throw Exception(QStringLiteral("b")); };
+    bool aWentOn = false;
+    a_->OnChange = [&](QObject*) {
+        b_->SetText(QStringLiteral("x"));
+        aWentOn = true;
+    };
+    EXPECT_THROW(a_->SetText(QStringLiteral("y")), Exception);
+    EXPECT_FALSE(aWentOn);
+    EXPECT_EQ(b_->Text(), QStringLiteral("x"));
+}
+
+TEST_F(EditTest, HandlersMaySetAndClearThemselvesWhileRunning) {
+    int watcherRuns = 0;
+    const TNotifyEvent watcher = [&](QObject*) { ++watcherRuns; };
+    a_->OnEnter = [&](QObject* sender) { static_cast<TEdit*>(sender)->OnChange = watcher; };
+    a_->OnExit = [&](QObject* sender) {
+        auto* edit = static_cast<TEdit*>(sender);
+        edit->OnChange = nullptr;
+        edit->OnExit = nullptr;  // clears the handler that is running now
+    };
+    a_->SetText(QStringLiteral("before"));
+    EXPECT_EQ(watcherRuns, 0);
+    Focus(a_);
+    QTest::keyClicks(a_, "1");
+    EXPECT_EQ(watcherRuns, 1);
+    Focus(b_);
+    EXPECT_FALSE(a_->OnChange);
+    EXPECT_FALSE(a_->OnExit);
+    a_->SetText(QStringLiteral("after"));
+    EXPECT_EQ(watcherRuns, 1);
+
+    // A change handler that replaces itself: the running one finishes, the next change runs
+    // the new one.
+    std::vector<int> order;
+    b_->OnChange = [&](QObject*) {
+        order.push_back(1);
+        b_->OnChange = [&](QObject*) { order.push_back(2); };
+        order.push_back(11);
+    };
+    b_->SetText(QStringLiteral("p"));
+    b_->SetText(QStringLiteral("q"));
+    EXPECT_EQ(order, (std::vector<int>{1, 11, 2}));
+}
+
+TEST_F(EditTest, EnterAndExitFollowFocusMovesBetweenControls) {
+    Watch(a_, "a");
+    Watch(b_, "b");
+    Focus(a_);
+    EXPECT_EQ(log_, std::vector<std::string>{"enter a"});
+    log_.clear();
+
+    QTest::keyClick(a_, Qt::Key_Tab);
+    ASSERT_TRUE(b_->hasFocus());
+    EXPECT_EQ(log_, (std::vector<std::string>{"exit a", "enter b"})) << "tab";
+    log_.clear();
+
+    QTest::keyClick(b_, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(a_->hasFocus());
+    EXPECT_EQ(log_, (std::vector<std::string>{"exit b", "enter a"})) << "back-tab";
+    log_.clear();
+
+    QTest::mouseClick(b_, Qt::LeftButton);
+    ASSERT_TRUE(b_->hasFocus());
+    EXPECT_EQ(log_, (std::vector<std::string>{"exit a", "enter b"})) << "mouse";
+    log_.clear();
+
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(button_->hasFocus());
+    EXPECT_EQ(log_, std::vector<std::string>{"exit b"}) << "to a button";
+}
+
+// The exception box, another window or a popup taking the focus for a while is no exit: the
+// field keeps its watcher.
+TEST_F(EditTest, NoEnterOrExitOnActivationOrPopup) {
+    Watch(a_, "a");
+    Focus(a_);
+    log_.clear();
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(a_->hasFocus());
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return a_->hasFocus(); }));
+    EXPECT_TRUE(log_.empty()) << log_.front();
+
+    QMenu menu(window_.get());
+    menu.addAction(QStringLiteral("Вырезать"));
+    menu.popup(a_->mapToGlobal(QPoint(2, 2)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return a_->hasFocus(); }));
+    EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+TEST_F(EditTest, FailureOfEnterReachesTheBoxAndTheFocusStays) {
+    a_->OnEnter = [](QObject*) { throw Exception(QStringLiteral("Вход")); };
+    Focus(b_);
+    QTest::mouseClick(a_, Qt::LeftButton);
+    EXPECT_EQ(boxes_, std::vector<QString>{QStringLiteral("Вход.")});
+    EXPECT_TRUE(a_->hasFocus());
+}
+
+}  // namespace

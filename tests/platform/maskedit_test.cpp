@@ -1,0 +1,261 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLocale>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/sysutils.h"
+
+namespace {
+
+const QString kDeadZoneMask = QStringLiteral("!9,9;1;0");
+const QString kUnitMask = QStringLiteral("!cccccc;1; ");
+
+struct FitCase {
+    const char* mask;
+    const char* assigned;
+    const char* text;  // Text() afterwards, all positions
+};
+
+class MaskFitTest : public testing::TestWithParam<FitCase> {};
+
+TEST_P(MaskFitTest, ProgramTextIsFittedToThePositions) {
+    TMaskEdit edit;
+    edit.SetEditMask(QString::fromUtf8(GetParam().mask));
+    edit.SetText(QString::fromUtf8(GetParam().assigned));
+    EXPECT_EQ(edit.Text(), QString::fromUtf8(GetParam().text))
+        << "mask " << GetParam().mask << ", assigned '" << GetParam().assigned << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MaskFitTest,
+    testing::Values(
+        // The dead zone: before the separator right-aligned, after it left-aligned.
+        FitCase{"!9,9;1;0", "2", "2, "}, FitCase{"!9,9;1;0", "2,5", "2,5"},
+        FitCase{"!9,9;1;0", "1,5", "1,5"}, FitCase{"!9,9;1;0", "0", "0, "},
+        FitCase{"!9,9;1;0", "0,0", "0,0"}, FitCase{"!9,9;1;0", ",7", " ,7"},
+        FitCase{"!9,9;1;0", "", " , "}, FitCase{"!9,9;1;0", " , ", " , "},
+        // Texts that do not fit: the rightmost digit before the separator, the leftmost after
+        // it; a character that is no digit stays blank.
+        FitCase{"!9,9;1;0", "10,0", "0,0"}, FitCase{"!9,9;1;0", "2,55", "2,5"},
+        FitCase{"!9,9;1;0", "-1,0", "1,0"}, FitCase{"!9,9;1;0", "-5", "5, "},
+        FitCase{"!9,9;1;0", "NAN", " , "}, FitCase{"!9,9;1;0", "INF", " , "},
+        FitCase{"!9,9;1;0", "2.5", "5, "},  // no separator of the mask in it
+        FitCase{"!9.9;1;0", "2.5", "2.5"},  // the mask built with a point
+        // The unit: six positions of any character, right-aligned.
+        FitCase{"!cccccc;1; ", "ab", "    ab"}, FitCase{"!cccccc;1; ", "", "      "},
+        FitCase{"!cccccc;1; ", "mA", "    mA"}, FitCase{"!cccccc;1; ", "°C", "    °C"},
+        FitCase{"!cccccc;1; ", "кгс/см", "кгс/см"}, FitCase{"!cccccc;1; ", "abcdefgh", "cdefgh"},
+        FitCase{"!cccccc;1; ", " a b ", "  a b "}));
+
+class MaskEditTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        dead_ = new TMaskEdit(window_.get());
+        dead_->setMaxLength(3);
+        dead_->setText(QStringLiteral(" . "));  // as the form has it, before the mask
+        dead_->SetEditMask(QStringLiteral("!9") + QChar(',') + QStringLiteral("9;1;0"));
+        unit_ = new TMaskEdit(window_.get());
+        unit_->setText(QStringLiteral("      "));
+        unit_->SetEditMask(kUnitMask);
+        layout->addWidget(dead_);
+        layout->addWidget(unit_);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        Application()->ExceptionBoxHook = [this](const QString&, const QString& text) {
+            boxes_.push_back(text);
+        };
+    }
+    void TearDown() override { Application()->ExceptionBoxHook = nullptr; }
+
+    void FocusAll(TMaskEdit* edit) {
+        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+        edit->selectAll();
+    }
+    void Home(TMaskEdit* edit) {
+        edit->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+        edit->deselect();
+        edit->setCursorPosition(0);
+    }
+
+    std::unique_ptr<QWidget> window_;
+    TMaskEdit* dead_ = nullptr;
+    TMaskEdit* unit_ = nullptr;
+    std::vector<QString> boxes_;
+};
+
+TEST_F(MaskEditTest, TheFormTextIsFittedToTheNewMask) {
+    EXPECT_EQ(dead_->EditMask(), kDeadZoneMask);
+    EXPECT_EQ(dead_->Text(), QStringLiteral(" , "));
+    EXPECT_EQ(unit_->Text(), QStringLiteral("      "));
+}
+
+// Blank positions are drawn with the mask's blank character; the text has spaces.
+TEST_F(MaskEditTest, BlanksAreShownWithTheBlankCharacter) {
+    EXPECT_EQ(dead_->displayText(), QStringLiteral("0,0"));
+    dead_->SetText(QStringLiteral("2"));
+    EXPECT_EQ(dead_->Text(), QStringLiteral("2, "));
+    EXPECT_EQ(dead_->displayText(), QStringLiteral("2,0"));
+    unit_->SetText(QStringLiteral("ab"));
+    EXPECT_EQ(unit_->displayText(), QStringLiteral("    ab"));
+}
+
+TEST_F(MaskEditTest, ChangeRunsWhenTheTextChangesAndFailuresPropagate) {
+    std::vector<QString> seen;
+    dead_->OnChange = [&](QObject* sender) {
+        EXPECT_EQ(sender, dead_);
+        seen.push_back(dead_->Text());
+    };
+    dead_->SetText(QStringLiteral("2,5"));
+    dead_->SetText(QStringLiteral("2,5"));
+    dead_->SetText(QStringLiteral("2,50"));  // fits to the same text: no change
+    EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("2,5")});
+
+    dead_->OnChange = [](QObject*) { throw Exception(QStringLiteral("x")); };
+    EXPECT_THROW(dead_->SetText(QStringLiteral("1")), Exception);
+    EXPECT_EQ(dead_->Text(), QStringLiteral("1, "));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// The dead-zone watcher's own rewrite, inside the change: 2,5 becomes "2", shown as 2, .
+TEST_F(MaskEditTest, WatcherRewriteIsFittedAndEndsTheChain) {
+    int runs = 0;
+    dead_->OnChange = [&](QObject*) {
+        ++runs;
+        const QString text = dead_->Text();
+        const double v = QLocale(QLocale::Russian).toDouble(text.trimmed().replace(' ', ""));
+        if (v > 2) {
+            dead_->SetText(QStringLiteral("2"));
+        }
+    };
+    dead_->SetText(QStringLiteral("2,5"));
+    EXPECT_EQ(dead_->Text(), QStringLiteral("2, "));
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(MaskEditTest, TypingOverwritesPositionByPosition) {
+    FocusAll(dead_);
+    QTest::keyClicks(dead_, "2,5");
+    EXPECT_EQ(dead_->Text(), QStringLiteral("2,5"));
+
+    FocusAll(dead_);
+    QTest::keyClicks(dead_, "1");
+    EXPECT_EQ(dead_->Text(), QStringLiteral("1, ")) << "the selection is cleared first";
+
+    Home(dead_);
+    QTest::keyClicks(dead_, "7");
+    EXPECT_EQ(dead_->Text(), QStringLiteral("7, "));
+    EXPECT_EQ(dead_->cursorPosition(), 2) << "the cursor waits behind the separator";
+    QTest::keyClicks(dead_, "9");
+    EXPECT_EQ(dead_->Text(), QStringLiteral("7,9"));
+    QTest::keyClicks(dead_, "3");
+    EXPECT_EQ(dead_->Text(), QStringLiteral("7,9")) << "no position left";
+
+    Home(dead_);
+    QTest::keyClicks(dead_, "a-");
+    EXPECT_EQ(dead_->Text(), QStringLiteral("7,9")) << "no digit: refused";
+    QTest::keyClicks(dead_, "4,8");
+    EXPECT_EQ(dead_->Text(), QStringLiteral("4,8")) << "typing the separator steps over it";
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(MaskEditTest, ErasingLeavesBlanksInPlace) {
+    dead_->SetText(QStringLiteral("1,5"));
+    Home(dead_);
+    dead_->setCursorPosition(3);
+    QTest::keyClick(dead_, Qt::Key_Backspace);
+    EXPECT_EQ(dead_->Text(), QStringLiteral("1, "));
+    QTest::keyClick(dead_, Qt::Key_Backspace);  // steps over the separator
+    EXPECT_EQ(dead_->Text(), QStringLiteral(" , "));
+    EXPECT_EQ(dead_->cursorPosition(), 0);
+
+    dead_->SetText(QStringLiteral("1,5"));
+    Home(dead_);
+    QTest::keyClick(dead_, Qt::Key_Delete);
+    EXPECT_EQ(dead_->Text(), QStringLiteral(" ,5"));
+    FocusAll(dead_);
+    QTest::keyClick(dead_, Qt::Key_Delete);
+    EXPECT_EQ(dead_->Text(), QStringLiteral(" , "));
+    EXPECT_EQ(dead_->displayText(), QStringLiteral("0,0"));
+}
+
+// A typed 0 looks like the blank 0 but is a digit of the text, and it is a change.
+TEST_F(MaskEditTest, TypedZeroIsNotABlank) {
+    std::vector<QString> seen;
+    dead_->OnChange = [&](QObject*) { seen.push_back(dead_->Text()); };
+    Home(dead_);
+    QTest::keyClicks(dead_, "0");
+    EXPECT_EQ(dead_->Text(), QStringLiteral("0, "));
+    EXPECT_EQ(dead_->displayText(), QStringLiteral("0,0"));
+    EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("0, ")});
+}
+
+TEST_F(MaskEditTest, UnitTakesAnyCharacterInSixPositions) {
+    Home(unit_);
+    QTest::keyClicks(unit_, "mA");
+    EXPECT_EQ(unit_->Text(), QStringLiteral("mA    "));
+    FocusAll(unit_);
+    // QTest::keyClicks takes only ASCII; Cyrillic keys carry their text.
+    for (const QChar c : QStringLiteral("кПа 1/7")) {
+        QTest::sendKeyEvent(QTest::Click, unit_, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    EXPECT_EQ(unit_->Text(), QStringLiteral("кПа 1/")) << "six positions";
+    EXPECT_EQ(unit_->Text().size(), 6);
+}
+
+TEST_F(MaskEditTest, PasteAndDirectLineEditsAreFittedToo) {
+    QApplication::clipboard()->setText(QStringLiteral("1,2"));
+    FocusAll(dead_);
+    QTest::keyClick(dead_, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(dead_->Text(), QStringLiteral("1,2"));
+
+    dead_->clear();  // QLineEdit's own call
+    EXPECT_EQ(dead_->Text(), QStringLiteral(" , "));
+    dead_->setText(QStringLiteral("2"));
+    EXPECT_EQ(dead_->Text(), QStringLiteral("2, "));
+    EXPECT_EQ(dead_->text(), QStringLiteral("2,0")) << "the line shows the blank character";
+}
+
+TEST_F(MaskEditTest, WithoutAMaskItIsAPlainEdit) {
+    TMaskEdit plain;
+    plain.SetText(QStringLiteral("12345678"));
+    EXPECT_EQ(plain.Text(), QStringLiteral("12345678"));
+    plain.SetEditMask(kUnitMask);
+    EXPECT_EQ(plain.Text(), QStringLiteral("345678"));
+    plain.SetEditMask(QString());
+    EXPECT_EQ(plain.Text(), QStringLiteral("345678"));
+    int runs = 0;
+    plain.OnChange = [&](QObject*) { ++runs; };
+    plain.SetText(QStringLiteral("x"));
+    EXPECT_EQ(runs, 1);
+}
+
+// The mask built from the locale's separator at the time the window is made.
+TEST(MaskSeparatorTest, MaskFromTheLocaleSeparator) {
+    const QLocale saved;
+    for (const auto& [language, country] : {std::pair{QLocale::Russian, QLocale::Russia},
+                                            std::pair{QLocale::English, QLocale::UnitedStates}}) {
+        QLocale::setDefault(QLocale(language, country));
+        TMaskEdit edit;
+        edit.SetEditMask(QStringLiteral("!9") + DecimalSeparator() + QStringLiteral("9;1;0"));
+        edit.SetText(QStringLiteral("1") + DecimalSeparator() + QStringLiteral("5"));
+        EXPECT_EQ(edit.Text(), QStringLiteral("1") + DecimalSeparator() + QStringLiteral("5"));
+        edit.SetText(QStringLiteral("2"));
+        EXPECT_EQ(edit.Text(), QStringLiteral("2") + DecimalSeparator() + QStringLiteral(" "));
+    }
+    QLocale::setDefault(saved);
+}
+
+}  // namespace
