@@ -239,7 +239,7 @@ using NotConnected = LinkFixture;
 
 TEST_F(NotConnected, RequestsSendNothing) {
     link.Connected = 0;
-    std::uint16_t words[2] = {0xEEEE, 0xEEEE};
+    std::uint16_t words[3] = {0xEEEE, 0xEEEE, 0xEEEE};
     EXPECT_EQ(link.ReadRegisters(1, 0x0A00, 2, words), ecNotConnected);
     EXPECT_EQ(link.WriteRegisters(1, 0x0A00, 2, words), ecNotConnected);
     EXPECT_EQ(words[0], 0xEEEE);

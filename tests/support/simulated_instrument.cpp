@@ -443,11 +443,15 @@ void SimulatedInstrument::Unplug() {
     d.Wake();
     if (d.thread.joinable())
         d.thread.join();
-    if (d.master >= 0)
-        ::close(d.master);
-    if (d.slave >= 0)
-        ::close(d.slave);
-    d.master = d.slave = -1;
+    {
+        std::lock_guard lock(d.mutex);
+        if (d.master >= 0)
+            ::close(d.master);
+        if (d.slave >= 0)
+            ::close(d.slave);
+        d.master = d.slave = -1;
+        d.output.clear();
+    }
     d.changed.notify_all();
 }
 
