@@ -218,6 +218,7 @@ TEST_F(EditTest, NoEnterOrExitOnActivationOrPopup) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return a_->hasFocus(); }));
     EXPECT_TRUE(log_.empty()) << log_.front();
+    log_.clear();
 
     QMenu menu(window_.get());
     menu.addAction(QStringLiteral("Вырезать"));
