@@ -184,4 +184,136 @@ TEST(Encodings, FlagsAreBitsOfWordZero) {
     EXPECT_FALSE(GetFlag(buffer, -1));
 }
 
+TEST(ErrorText, KnownCodesHaveTheirTextsAndEveryOtherCodeNone) {
+    const std::pair<int, const char*> cases[] = {
+        {-1, "Ошибка! Соединение не установлено!"},
+        {-2, "Ошибка записи в ПОРТ"},
+        {-5, "Ошибка! Сообщение принято не полностью!"},
+        {-6, "Ошибка! Нет овета!"},
+        {-7, "Ошибка! Неверная контрольная сумма!"},
+        {-100, "Ошибка! Неправильные параметры!"},
+        {-3, ""},
+        {-4, ""},
+        {-8, ""},
+        {0, ""},
+        {1, ""},
+        {-99, ""},
+    };
+    for (auto [code, text] : cases)
+        EXPECT_EQ(TfrmMain::ErrorText(code), QString::fromUtf8(text)) << code;
+}
+
+// One exchange's misbehaviour of the given kind, with nothing else to it.
+sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind) {
+    sim::Misbehaviour m;
+    m.kind = kind;
+    return m;
+}
+
+// The window's own selection and request road, on a running line.
+class RequestRoad : public WindowFixture {
+protected:
+    void Fill(const Bytes& bytes) {
+        std::memset(form->ValueBuffer, 0, ValueBufferSize);
+        std::memcpy(form->ValueBuffer, bytes.data(), bytes.size());
+    }
+    Bytes Head(std::size_t n) const { return Bytes(form->ValueBuffer, form->ValueBuffer + n); }
+};
+
+TEST_F(RequestRoad, ACodeOutsideTheTableKeepsTheSelectionButStillClears) {
+    CreateForm();
+    Fill({0x41, 0x42, 0x00, 0x43});
+    form->SelectRegister(pcDeadSpace);
+    EXPECT_EQ(form->RegAddress, 0x0A00);
+    EXPECT_EQ(form->RegBytes, 4);
+    EXPECT_EQ(Head(4), (Bytes{0x00, 0x00, 0x00, 0x43}));
+    for (int code : {25, -1}) {
+        Fill({0x58, 0x59, 0x00, 0x43});
+        form->SelectRegister(code);
+        EXPECT_EQ(form->RegAddress, 0x0A00) << code;
+        EXPECT_EQ(form->RegBytes, 4) << code;
+        EXPECT_EQ(Head(4), (Bytes{0x00, 0x00, 0x00, 0x43})) << code;
+    }
+}
+
+TEST_F(RequestRoad, AFloatGoesOutLowHalfFirstAndComesBackTheSame) {
+    Start();
+    form->SelectRegister(pcDeadSpace);
+    PutF32(form->ValueBuffer, 1.5f);
+    EXPECT_EQ(form->RequestWrite(), 0);
+    EXPECT_EQ(Frames(), std::vector<std::string>{"01 10 0A 00 00 02 04 00 00 3F C0 9C AF"});
+    EXPECT_EQ(instrument.Float(0x0A00), 1.5f);
+
+    instrument.SetFloat(0x0A04, -12.25f);
+    EXPECT_EQ(form->RequestRead(pcBottomRange), 0);
+    EXPECT_EQ(GetF32(form->ValueBuffer), -12.25f);
+}
+
+TEST_F(RequestRoad, ATextWriteCarriesWhatLiesBehindItsZero) {
+    Start();
+    instrument.SetFloat(0x0A00, 1.5f);
+    ASSERT_EQ(form->RequestRead(pcDeadSpace), 0);
+    ASSERT_EQ(Head(4), (Bytes{0x00, 0x00, 0xC0, 0x3F}));
+
+    form->SelectRegister(pcUnit);  // nothing before the first zero byte: nothing cleared
+    PutText(form->ValueBuffer, ValueBufferSize, "AB");
+    EXPECT_EQ(Head(6), (Bytes{0x41, 0x42, 0x00, 0x3F, 0x00, 0x00}));
+    instrument.ClearFrames();
+    EXPECT_EQ(form->RequestWrite(), 0);
+    EXPECT_EQ(Frames(), std::vector<std::string>{"01 10 0A 0E 00 03 06 42 41 3F 00 00 00 99 94"});
+}
+
+TEST_F(RequestRoad, ATextReadOfSixFullBytesShowsAllSix) {
+    Start();
+    instrument.SetText(0x0007, "-12.34", 3);
+    ASSERT_EQ(form->RequestRead(pcValueText), 0);
+    EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 00 07 00 03 B4 0A"});
+    EXPECT_EQ(GetText(form->ValueBuffer, form->RegBytes), QByteArray("-12.34"));
+}
+
+TEST_F(RequestRoad, RequestsGoToTheLowByteOfTheDeviceNumber) {
+    Start();
+    instrument.SetAddress(2);
+    form->DeviceNumber = 0x0102;
+    EXPECT_EQ(form->RequestRead(pcDeadSpace), 0);
+    EXPECT_EQ(Frames(), std::vector<std::string>{"02 03 0A 00 00 02 C7 E0"});
+}
+
+TEST_F(RequestRoad, TheOutcomeMarksOnlyItsControlAndSetsTheLabel) {
+    Start();
+    QWidget* failed = form->edtInformationProgVer;
+    QWidget* other = form->edtInformationDevName;
+
+    instrument.MisbehaveNext(Misbehave(sim::Misbehaviour::Kind::FlipCrcBit));
+    const TLinkResult bad = form->RequestRead(pcProgVer);
+    EXPECT_EQ(bad, ecBadCrc);
+    form->ReportResult(bad, failed);
+    EXPECT_EQ(FontColor(failed), clRed());
+    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("Ошибка! Неверная контрольная сумма!"));
+
+    // A failure without a text still marks, and empties the label.
+    form->ReportResult(-3, other);
+    EXPECT_EQ(FontColor(other), clRed());
+    EXPECT_EQ(form->lblErrors->text(), QString());
+
+    form->ReportResult(ecNoAnswer, nullptr);
+    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("Ошибка! Нет овета!"));
+    form->ReportResult(0, other);
+    EXPECT_EQ(FontColor(other), clWindowText());
+    EXPECT_EQ(FontColor(failed), clRed());
+    EXPECT_EQ(form->lblErrors->text(), QString());
+}
+
+TEST_F(RequestRoad, WithoutALineNothingIsSent) {
+    CreateForm();
+    EXPECT_FALSE(form->LinkConnected());
+    EXPECT_EQ(form->RequestRead(pcDeadSpace), ecNotConnected);
+    EXPECT_EQ(form->RequestWrite(), ecNotConnected);
+    Start();
+    EXPECT_TRUE(form->LinkConnected());
+    Stop();
+    EXPECT_FALSE(form->LinkConnected());
+    EXPECT_EQ(instrument.FrameCount(), 0u);
+}
+
 }  // namespace

@@ -1,0 +1,191 @@
+// The information page of the real window: program version and device name against the
+// simulated instrument.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "platform/sysutils.h"
+#include "support/window_fixture.h"
+
+namespace {
+
+const std::string kReadVersion = "01 03 01 00 00 0A C4 31";
+const std::string kReadName = "01 03 0B 00 00 0A C7 E9";
+// One exchange's misbehaviour of the given kind, with nothing else to it.
+sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind) {
+    sim::Misbehaviour m;
+    m.kind = kind;
+    return m;
+}
+
+const std::string kNoAnswer = "Ошибка! Нет овета!";
+
+class InformationPage : public WindowFixture {
+protected:
+    void OpenPage() {
+        Start();
+        Press(form->sbInformation);
+    }
+    std::string Errors() const { return form->lblErrors->text().toStdString(); }
+    // A name's bytes as the line carries them: the characters of each register swapped.
+    static sim::Bytes OnTheLine(const std::string& text) {
+        sim::Bytes bytes(text.begin(), text.end());
+        bytes.resize(20, 0);
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+        return bytes;
+    }
+    // The 20 data bytes of the last write frame.
+    sim::Bytes LastWrittenName() const {
+        const auto frames = instrument.Frames();
+        if (frames.empty() || frames.back().bytes.size() != 29)
+            return {};
+        const sim::Bytes& f = frames.back().bytes;
+        return sim::Bytes(f.begin() + 7, f.begin() + 27);
+    }
+};
+
+TEST_F(InformationPage, OpeningReadsTheVersionThenTheName) {
+    instrument.SetText(0x0100, "v2.07", 10);
+    instrument.SetText(0x0B00, ToCp1251(QStringLiteral("Тарвикон-1")).toStdString(), 10);
+    OpenPage();
+    EXPECT_EQ(Frames(), (std::vector<std::string>{kReadVersion, kReadName}));
+    EXPECT_EQ(form->edtInformationProgVer->text(), QStringLiteral("v2.07"));
+    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("Тарвикон-1"));
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(form->CurrentPage, form->gbInformation);
+    EXPECT_EQ(form->gbInformation->title(), QStringLiteral("Информация"));
+}
+
+TEST_F(InformationPage, ANameIsShownUpToItsZeroAndAtMostTwentyCharacters) {
+    OpenPage();
+    const std::pair<std::string, std::string> cases[] = {
+        {"AB", "AB"},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST"},
+        {"", ""},
+    };
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(stored);
+        instrument.SetText(0x0B00, stored, 10);
+        Press(form->btnInformationDevNameRd);
+        EXPECT_EQ(form->edtInformationDevName->text().toStdString(), shown);
+    }
+}
+
+TEST_F(InformationPage, TypedVersionTextIsReplacedByTheInstruments) {
+    instrument.SetText(0x0100, "1.0", 10);
+    OpenPage();
+    form->edtInformationProgVer->setFocus();
+    QTest::keyClicks(form->edtInformationProgVer, QStringLiteral("xyz"));
+    Press(form->btnInformationProgVerRd);
+    EXPECT_EQ(form->edtInformationProgVer->text(), QStringLiteral("1.0"));
+}
+
+TEST_F(InformationPage, WritingANameAfterAReadSendsItPaddedWithZeros) {
+    instrument.SetText(0x0B00, "AB", 10);
+    OpenPage();
+    const std::pair<QString, std::string> cases[] = {
+        {QStringLiteral("AB12"),
+         "01 10 0B 00 00 0A 14 42 41 32 31 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 91 C9"},
+        {QString(),
+         "01 10 0B 00 00 0A 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 25 FF"},
+    };
+    for (const auto& [name, frame] : cases) {
+        SCOPED_TRACE(frame);
+        Press(form->btnInformationDevNameRd);
+        instrument.ClearFrames();
+        form->edtInformationDevName->setText(name);
+        Press(form->btnInformationDevNameWr);
+        EXPECT_EQ(Frames(), std::vector<std::string>{frame});
+        EXPECT_EQ(form->edtInformationDevName->text(), name);
+        EXPECT_EQ(FontColor(form->edtInformationDevName), clWindowText());
+        EXPECT_EQ(Errors(), "");
+    }
+}
+
+TEST_F(InformationPage, ACyrillicNameTravelsInCodePage1251) {
+    OpenPage();
+    form->edtInformationDevName->setText(QStringLiteral("Ёж"));
+    Press(form->btnInformationDevNameWr);
+    EXPECT_EQ(instrument.Register(0x0B00), 0xE6A8);  // 'Ё' A8 in the low byte, 'ж' E6 high
+    EXPECT_EQ(instrument.Register(0x0B01), 0x0000);
+}
+
+TEST_F(InformationPage, ALongNameIsSentAsItsFirstTwentyAndShownWhole) {
+    OpenPage();
+    const QString name = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters
+    form->edtInformationDevName->setText(name);
+    Press(form->btnInformationDevNameWr);
+    EXPECT_EQ(LastWrittenName(), OnTheLine("ABCDEFGHIJKLMNOPQRST"));
+    EXPECT_EQ(form->edtInformationDevName->text(), name);
+    EXPECT_EQ(instrument.Text(0x0B00, 10), "ABCDEFGHIJKLMNOPQRST");
+
+    Press(form->btnInformationDevNameRd);
+    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+}
+
+TEST_F(InformationPage, ANameBeyondTheValueBufferIsCutInsideIt) {
+    OpenPage();
+    const QString name(300, QLatin1Char('n'));
+    form->edtInformationDevName->setText(name);
+    Press(form->btnInformationDevNameWr);
+    EXPECT_EQ(LastWrittenName(), OnTheLine(std::string(20, 'n')));
+    // The buffer holds the name's first 199 characters and their zero; that is what is shown.
+    EXPECT_EQ(form->edtInformationDevName->text(), QString(ValueBufferSize - 1, QLatin1Char('n')));
+    EXPECT_EQ(form->ValueBuffer[ValueBufferSize - 1], 0);
+}
+
+TEST_F(InformationPage, AFailedReadMarksTheFieldUntilItsOwnReadSucceeds) {
+    instrument.SetText(0x0B00, "Old", 10);
+    OpenPage();
+    instrument.SetText(0x0B00, "New", 10);
+    instrument.MisbehaveNext(Misbehave(sim::Misbehaviour::Kind::Silent));
+    Press(form->btnInformationDevNameRd);
+    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
+    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("Old"));
+    EXPECT_EQ(Errors(), kNoAnswer);
+
+    Press(form->btnInformationProgVerRd);  // another parameter's success leaves the mark
+    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
+    EXPECT_EQ(Errors(), "");
+
+    Press(form->btnInformationDevNameRd);
+    EXPECT_EQ(FontColor(form->edtInformationDevName), clWindowText());
+    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("New"));
+}
+
+TEST_F(InformationPage, AFailedVersionReadThenAGoodNameReadLeavesOnlyTheMark) {
+    instrument.MisbehaveOn(0x0100, Misbehave(sim::Misbehaviour::Kind::Silent));
+    OpenPage();
+    EXPECT_EQ(FontColor(form->edtInformationProgVer), clRed());
+    EXPECT_EQ(FontColor(form->edtInformationDevName), clWindowText());
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(InformationPage, AFailedWriteKeepsTheTypedNameInRed) {
+    OpenPage();
+    form->edtInformationDevName->setText(QStringLiteral("Новое"));
+    instrument.MisbehaveNext(Misbehave(sim::Misbehaviour::Kind::Silent));
+    Press(form->btnInformationDevNameWr);
+    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("Новое"));
+    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
+    EXPECT_EQ(Errors(), kNoAnswer);
+}
+
+TEST_F(InformationPage, WithTheLineStoppedTheButtonsChangeNothing) {
+    instrument.MisbehaveOn(0x0B00, Misbehave(sim::Misbehaviour::Kind::Silent));
+    OpenPage();
+    ASSERT_EQ(Errors(), kNoAnswer);
+    Stop();
+    instrument.Behave();
+    instrument.ClearFrames();
+    form->edtInformationDevName->setText(QStringLiteral("имя"));
+    for (QAbstractButton* button : {form->btnInformationProgVerRd, form->btnInformationDevNameRd,
+                                    form->btnInformationDevNameWr})
+        Press(button);
+    EXPECT_EQ(instrument.FrameCount(), 0u);
+    EXPECT_EQ(Errors(), kNoAnswer);
+    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
+    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("имя"));
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The instrument's own line settings page of the real window against the simulated instrument.
+#include <QComboBox>
+#include <QLabel>
+
+#include "support/window_fixture.h"
+
+namespace {
+
+const std::vector<std::string> kPageReads = {
+    "01 03 08 00 00 01 86 6A",
+    "01 03 08 01 00 01 D7 AA",
+    "01 03 08 02 00 01 27 AA",
+    "01 03 08 03 00 01 76 6A",
+};
+// One exchange's misbehaviour of the given kind, with nothing else to it.
+sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind) {
+    sim::Misbehaviour m;
+    m.kind = kind;
+    return m;
+}
+
+const std::string kNoAnswer = "Ошибка! Нет овета!";
+
+class PortPage : public WindowFixture {
+protected:
+    // Opens the page from the tool bar on a running line.
+    void OpenPage() {
+        Start();
+        Press(form->sbPort);
+    }
+    std::string Errors() const { return form->lblErrors->text().toStdString(); }
+    bool Red(const QWidget* control) const { return FontColor(control) == clRed(); }
+    bool Normal(const QWidget* control) const { return FontColor(control) == clWindowText(); }
+};
+
+TEST_F(PortPage, OpeningReadsTheFourSettingsInOrderAndShowsThem) {
+    instrument.SetRegister(0x0800, 5);
+    instrument.SetRegister(0x0801, 3);
+    instrument.SetRegister(0x0802, 1);
+    instrument.SetRegister(0x0803, 2);
+    OpenPage();
+    EXPECT_EQ(Frames(), kPageReads);
+    EXPECT_EQ(form->edtPortNetAddr->text(), QStringLiteral("5"));
+    EXPECT_EQ(form->UpDownPortNetAddr->Position(), 5);
+    EXPECT_EQ(form->cmbPortSpeed->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(form->cmbPortStopBit->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(form->cmbPortParity->currentText(), QStringLiteral("Нечет"));
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form->edtPortNetAddr, form->cmbPortSpeed, form->cmbPortStopBit, form->cmbPortParity})
+        EXPECT_TRUE(Normal(control));
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(form->gbPort->title(), QStringLiteral("Порт"));
+    EXPECT_EQ(form->CurrentPage, form->gbPort);
+}
+
+TEST_F(PortPage, AListShowsTheEntryOfTheRegisterValueOrNone) {
+    OpenPage();
+    struct Case {
+        QComboBox* list;
+        QAbstractButton* read;
+        std::uint16_t reg;
+        std::uint16_t value;
+        int index;  // -1: no entry
+    } cases[] = {
+        {form->cmbPortSpeed, form->btnPortSpeedRd, 0x0801, 3, 3},
+        {form->cmbPortSpeed, form->btnPortSpeedRd, 0x0801, 7, 7},
+        {form->cmbPortSpeed, form->btnPortSpeedRd, 0x0801, 8, -1},
+        {form->cmbPortStopBit, form->btnPortStopBitRd, 0x0802, 1, 1},
+        {form->cmbPortStopBit, form->btnPortStopBitRd, 0x0802, 2, -1},
+        {form->cmbPortParity, form->btnPortParityRd, 0x0803, 2, 2},
+        {form->cmbPortParity, form->btnPortParityRd, 0x0803, 3, -1},
+        {form->cmbPortParity, form->btnPortParityRd, 0x0803, 0, 0},
+        {form->cmbPortParity, form->btnPortParityRd, 0x0803, 0xFFFF, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        form->lblErrors->setText(QStringLiteral("прежняя ошибка"));
+        SetFontColor(c.list, clRed());
+        instrument.SetRegister(c.reg, c.value);
+        Press(c.read);
+        EXPECT_EQ(c.list->currentIndex(), c.index);
+        if (c.index < 0) {
+            EXPECT_EQ(c.list->currentText(), QString());
+        }
+        EXPECT_TRUE(Normal(c.list));
+        EXPECT_EQ(Errors(), "");
+    }
+    EXPECT_EQ(form->cmbPortSpeed->itemText(7), QStringLiteral("115200"));
+}
+
+TEST_F(PortPage, ANetworkAddressReadIsHeldWithinOneTo247) {
+    OpenPage();
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {0, "1"}, {247, "247"}, {248, "247"}, {300, "247"}, {40000, "1"}, {12, "12"},
+    };
+    for (auto [value, shown] : cases) {
+        SCOPED_TRACE(value);
+        instrument.SetRegister(0x0800, value);
+        Press(form->btnPortNetAddrRd);
+        EXPECT_EQ(form->edtPortNetAddr->text(), QString::fromUtf8(shown));
+        EXPECT_EQ(IntToStr(form->UpDownPortNetAddr->Position()), QString::fromUtf8(shown));
+    }
+}
+
+TEST_F(PortPage, TypedAddressesEndAsANumberFromOneTo247) {
+    CreateForm();
+    TEdit* edit = form->edtPortNetAddr;
+    enum class Edit { Replace, Append, Delete };
+    struct Case {
+        const char* name;
+        Edit how;
+        const char* keys;
+        const char* shown;
+    } cases[] = {
+        {"300 over the text", Edit::Replace, "300", "247"},
+        {"0 over the text", Edit::Replace, "0", "1"},
+        {"42 over the text", Edit::Replace, "42", "42"},
+        {"a letter behind it", Edit::Append, "x", "5"},
+        {"a digit making 50", Edit::Append, "0", "50"},
+        {"a third digit making 500", Edit::Append, "00", "247"},
+        {"the text deleted", Edit::Delete, "", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->SetText(QStringLiteral("5"));
+        ASSERT_EQ(form->UpDownPortNetAddr->Position(), 5);
+        edit->setFocus();
+        switch (c.how) {
+            case Edit::Replace:
+                edit->selectAll();
+                break;
+            case Edit::Append:
+                edit->end(false);
+                break;
+            case Edit::Delete:
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                break;
+        }
+        QTest::keyClicks(edit, QString::fromUtf8(c.keys));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(IntToStr(form->UpDownPortNetAddr->Position()), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST_F(PortPage, ReadAllFailuresMarkTheirControlsAndTheLabelShowsTheLastRead) {
+    instrument.MisbehaveOn(0x0800, Misbehave(sim::Misbehaviour::Kind::Silent));
+    OpenPage();
+    EXPECT_EQ(Frames(), kPageReads);
+    EXPECT_TRUE(Red(form->edtPortNetAddr));
+    EXPECT_TRUE(Normal(form->cmbPortSpeed));
+    EXPECT_EQ(Errors(), "");
+
+    instrument.Behave();
+    instrument.SetRegister(0x0803, 1);
+    Press(form->sbPort);
+    ASSERT_EQ(form->cmbPortParity->currentIndex(), 1);
+    instrument.MisbehaveOn(0x0803, Misbehave(sim::Misbehaviour::Kind::Silent));
+    Press(form->sbPort);
+    EXPECT_TRUE(Normal(form->edtPortNetAddr));
+    EXPECT_TRUE(Red(form->cmbPortParity));
+    EXPECT_EQ(form->cmbPortParity->currentIndex(), 1);  // kept, now red
+    EXPECT_EQ(Errors(), kNoAnswer);
+}
+
+TEST_F(PortPage, ASilentInstrumentFailsAllFourReadsAndThePageIsShown) {
+    Start();
+    instrument.SetSilent(true);
+    Press(form->sbPort);
+    EXPECT_EQ(Frames(), kPageReads);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form->edtPortNetAddr, form->cmbPortSpeed, form->cmbPortStopBit, form->cmbPortParity})
+        EXPECT_TRUE(Red(control));
+    EXPECT_EQ(Errors(), kNoAnswer);
+    EXPECT_EQ(form->CurrentPage, form->gbPort);
+    EXPECT_TRUE(form->gbPort->isVisible());
+}
+
+TEST_F(PortPage, WritesSendTheIndexOrAddressAndShowItAgain) {
+    OpenPage();
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        QAbstractButton* write;
+        QWidget* control;
+        std::uint16_t reg;
+        std::uint16_t stored;
+        std::string frame;
+    } cases[] = {
+        {"address", [this] { form->edtPortNetAddr->SetText(QStringLiteral("5")); },
+         form->btnPortNetAddrWr, form->edtPortNetAddr, 0x0800, 5,
+         "01 10 08 00 00 01 02 00 05 EF 93"},
+        {"speed", [this] { form->cmbPortSpeed->setCurrentIndex(3); }, form->btnPortSpeedWr,
+         form->cmbPortSpeed, 0x0801, 3, "01 10 08 01 00 01 02 00 03 6E 40"},
+        {"stop bits", [this] { form->cmbPortStopBit->setCurrentIndex(1); }, form->btnPortStopBitWr,
+         form->cmbPortStopBit, 0x0802, 1, "01 10 08 02 00 01 02 00 01 EF B2"},
+        {"parity", [this] { form->cmbPortParity->setCurrentIndex(2); }, form->btnPortParityWr,
+         form->cmbPortParity, 0x0803, 2, "01 10 08 03 00 01 02 00 02 AE 62"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.choose();
+        form->lblErrors->setText(QStringLiteral("прежняя ошибка"));
+        SetFontColor(c.control, clRed());
+        instrument.ClearFrames();
+        Press(c.write);
+        EXPECT_EQ(Frames(), std::vector<std::string>{c.frame});
+        EXPECT_EQ(instrument.Register(c.reg), c.stored);
+        EXPECT_TRUE(Normal(c.control));
+        EXPECT_EQ(Errors(), "");
+    }
+    EXPECT_EQ(form->edtPortNetAddr->text(), QStringLiteral("5"));
+    EXPECT_EQ(form->cmbPortParity->currentText(), QStringLiteral("Нечет"));
+}
+
+TEST_F(PortPage, AWrittenSettingChangesOnlyTheInstrument) {
+    OpenPage();
+    const int pcSpeed = form->cmbSpeed->currentIndex();
+    form->edtPortNetAddr->SetText(QStringLiteral("5"));
+    Press(form->btnPortNetAddrWr);
+    form->cmbPortSpeed->setCurrentIndex(7);
+    Press(form->btnPortSpeedWr);
+    instrument.ClearFrames();
+    Press(form->btnPortParityRd);
+    // Still device 1 at the PC's own speed: the reply arrived and was taken.
+    EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 08 03 00 01 76 6A"});
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(instrument.Line().speed, 9600u);
+    EXPECT_EQ(form->cmbSpeed->currentIndex(), pcSpeed);
+    EXPECT_EQ(form->GetDeviceNumber(), 1);
+    EXPECT_EQ(form->GetSpeedNumber(), 3);
+}
+
+TEST_F(PortPage, AListWriteWithNoEntrySendsNothing) {
+    instrument.SetRegister(0x0801, 8);
+    instrument.SetRegister(0x0802, 2);
+    instrument.MisbehaveOn(0x0803, Misbehave(sim::Misbehaviour::Kind::Silent));
+    OpenPage();
+    ASSERT_EQ(Errors(), kNoAnswer);
+    instrument.ClearFrames();
+    for (QAbstractButton* write :
+         {form->btnPortSpeedWr, form->btnPortStopBitWr, form->btnPortParityWr})
+        Press(write);
+    EXPECT_EQ(instrument.FrameCount(), 0u);
+    EXPECT_EQ(Errors(), kNoAnswer);
+    EXPECT_TRUE(Normal(form->cmbPortSpeed));
+    EXPECT_TRUE(Normal(form->cmbPortStopBit));
+    EXPECT_TRUE(Red(form->cmbPortParity));
+}
+
+TEST_F(PortPage, AFailedWriteKeepsTheChoiceInRed) {
+    OpenPage();
+    form->cmbPortSpeed->setCurrentIndex(3);
+    instrument.MisbehaveOn(0x0801, Misbehave(sim::Misbehaviour::Kind::Silent));
+    Press(form->btnPortSpeedWr);
+    EXPECT_EQ(form->cmbPortSpeed->currentIndex(), 3);
+    EXPECT_TRUE(Red(form->cmbPortSpeed));
+    EXPECT_EQ(Errors(), kNoAnswer);
+}
+
+TEST_F(PortPage, AfterStopNoButtonSendsOrChangesAnything) {
+    instrument.MisbehaveOn(0x0803, Misbehave(sim::Misbehaviour::Kind::Silent));
+    OpenPage();
+    form->cmbPortSpeed->setCurrentIndex(2);
+    Stop();
+    instrument.ClearFrames();
+    for (QAbstractButton* button :
+         {form->btnPortNetAddrRd, form->btnPortNetAddrWr, form->btnPortSpeedRd,
+          form->btnPortSpeedWr, form->btnPortStopBitRd, form->btnPortStopBitWr,
+          form->btnPortParityRd, form->btnPortParityWr})
+        Press(button);
+    EXPECT_EQ(instrument.FrameCount(), 0u);
+    EXPECT_EQ(Errors(), kNoAnswer);
+    EXPECT_TRUE(Red(form->cmbPortParity));
+    EXPECT_TRUE(Normal(form->cmbPortSpeed));
+    // The field rule needs no line.
+    form->edtPortNetAddr->SetText(QStringLiteral("999"));
+    EXPECT_EQ(form->edtPortNetAddr->text(), QStringLiteral("247"));
+}
+
+}  // namespace
