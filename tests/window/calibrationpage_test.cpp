@@ -1,0 +1,216 @@
+// The calibration page against the simulated instrument: the live reading and the two buttons
+// that copy the source word into a calibration register, frames byte for byte.
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+#include "support/window_fixture.h"
+
+namespace {
+
+using Kind = sim::Misbehaviour::Kind;
+
+constexpr std::uint16_t ReadingReg = 0x0007;
+constexpr std::uint16_t SourceReg = 0x0004;
+constexpr std::uint16_t BottomReg = 0x0900;
+constexpr std::uint16_t TopReg = 0x0901;
+
+const QString NoAnswer = QStringLiteral("Ошибка! Нет овета!");
+const std::string TickFrame = "01 03 00 07 00 03 B4 0A";
+const std::string SourceRead = "01 03 00 04 00 01 C5 CB";
+
+sim::Misbehaviour Misbehave(Kind kind, int count = 0) {
+    sim::Misbehaviour m;
+    m.kind = kind;
+    m.count = count;
+    return m;
+}
+
+class CalibrationPage : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        instrument.SetText(ReadingReg, "123456", 3);
+        instrument.SetRegister(SourceReg, 0x0123);
+        instrument.SetRegister(BottomReg, 0x0777);
+        instrument.SetRegister(TopReg, 0x0888);
+        Start();
+    }
+    void Tick() { form->TimerClbrRd(nullptr); }
+};
+
+TEST_F(CalibrationPage, ATickReadsTheReadingText) {
+    form->lblErrors->setText(QStringLiteral("старое"));
+    SetFontColor(form->edtClbrData, clRed());
+    Tick();
+    EXPECT_EQ(Frames(), std::vector<std::string>{TickFrame});
+    EXPECT_EQ(form->edtClbrData->text(), QStringLiteral("123456"));
+    EXPECT_EQ(FontColor(form->edtClbrData), clWindowText());
+    EXPECT_EQ(form->lblErrors->text(), QString());
+}
+
+TEST_F(CalibrationPage, TheReadingStopsAtItsFirstZeroByte) {
+    const std::vector<std::pair<std::string, QString>> cases = {
+        {std::string("1234\0\0", 6), "1234"},
+        {std::string("\0"
+                     "23456",
+                     6),
+         QString()},
+    };
+    for (const auto& [registers, shown] : cases) {
+        instrument.SetText(ReadingReg, registers, 3);
+        form->edtClbrData->setText(QStringLiteral("прежний"));
+        Tick();
+        EXPECT_EQ(form->edtClbrData->text(), shown);
+    }
+}
+
+TEST_F(CalibrationPage, AFailedTickKeepsTheTextInRedUntilTheNextGoodOne) {
+    Tick();
+    instrument.SetText(ReadingReg, "654321", 3);
+    instrument.MisbehaveNext(Misbehave(Kind::Silent));
+    Tick();
+    EXPECT_EQ(form->edtClbrData->text(), QStringLiteral("123456"));
+    EXPECT_EQ(FontColor(form->edtClbrData), clRed());
+    EXPECT_EQ(form->lblErrors->text(), NoAnswer);
+    Tick();
+    EXPECT_EQ(form->edtClbrData->text(), QStringLiteral("654321"));
+    EXPECT_EQ(FontColor(form->edtClbrData), clWindowText());
+    EXPECT_EQ(form->lblErrors->text(), QString());
+}
+
+struct ButtonCase {
+    const char* name;
+    QPushButton* TfrmMain::*button;
+    std::uint16_t target;
+    std::uint16_t untouched;
+    std::string write;
+};
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CalibrationButton : public CalibrationPage, public ::testing::WithParamInterface<ButtonCase> {
+protected:
+    QPushButton* Button() const { return (*form).*GetParam().button; }
+};
+
+TEST_P(CalibrationButton, CopiesTheSourceWordUnchanged) {
+    const ButtonCase& c = GetParam();
+    form->lblErrors->setText(QStringLiteral("старое"));
+    SetFontColor(Button(), clRed());
+    Press(Button());
+    EXPECT_EQ(Frames(), (std::vector<std::string>{SourceRead, c.write}));
+    EXPECT_EQ(instrument.Register(c.target), 0x0123);
+    EXPECT_EQ(instrument.Register(c.untouched), c.untouched == BottomReg ? 0x0777 : 0x0888);
+    EXPECT_EQ(FontColor(Button()), clWindowText());
+    EXPECT_EQ(form->lblErrors->text(), QString());
+}
+
+TEST_P(CalibrationButton, SendsNothingWhileStopped) {
+    Stop();
+    form->lblErrors->setText(QStringLiteral("старое"));
+    const QColor colour = FontColor(Button());
+    Press(Button());
+    EXPECT_TRUE(Frames().empty());
+    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("старое"));
+    EXPECT_EQ(FontColor(Button()), colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, CalibrationButton,
+                         ::testing::Values(ButtonCase{"Bottom", &TfrmMain::btnClbrBottom, BottomReg,
+                                                      TopReg, "01 10 09 00 00 01 02 01 23 7F 19"},
+                                           ButtonCase{"Top", &TfrmMain::btnClbrTop, TopReg,
+                                                      BottomReg,
+                                                      "01 10 09 01 00 01 02 01 23 7E C8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char* name;
+    std::uint16_t failingReg;
+    sim::Misbehaviour misbehaviour;
+    std::size_t frames;  // what reached the instrument
+    int result;          // the failure shown
+};
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CalibrationFailure : public CalibrationPage,
+                           public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CalibrationFailure, MarksTheButtonAndNeverWritesAWordItDidNotGet) {
+    const FailureCase& c = GetParam();
+    instrument.MisbehaveOn(c.failingReg, c.misbehaviour);
+    const QColor otherColour = FontColor(form->btnClbrTop);
+    Press(form->btnClbrBottom);
+    const std::vector<std::string> frames = Frames();
+    ASSERT_EQ(frames.size(), c.frames);
+    EXPECT_EQ(frames[0], SourceRead);
+    if (c.failingReg == SourceReg) {
+        EXPECT_EQ(instrument.Register(BottomReg), 0x0777);
+    }
+    EXPECT_EQ(FontColor(form->btnClbrBottom), clRed());
+    EXPECT_EQ(FontColor(form->btnClbrTop), otherColour);
+    EXPECT_EQ(form->lblErrors->text(), TfrmMain::ErrorText(c.result));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CalibrationFailure,
+    ::testing::Values(
+        FailureCase{"SilentRead", SourceReg, Misbehave(Kind::Silent), 1, ecNoAnswer},
+        FailureCase{"DamagedRead", SourceReg, Misbehave(Kind::FlipCrcBit), 1, ecBadCrc},
+        FailureCase{"ShortRead", SourceReg, Misbehave(Kind::CutAfter, 5), 1, ecIncomplete},
+        FailureCase{"SilentWrite", BottomReg, Misbehave(Kind::Silent), 2, ecNoAnswer}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalibrationPage, TheSilentReadShowsTheNoAnswerText) {
+    instrument.MisbehaveOn(SourceReg, Misbehave(Kind::Silent));
+    Press(form->btnClbrTop);
+    EXPECT_EQ(form->lblErrors->text(), NoAnswer);
+    EXPECT_EQ(Frames(), std::vector<std::string>{SourceRead});
+}
+
+TEST_F(CalibrationPage, TheNextTickReplacesAButtonsTextButItsCaptionStaysRed) {
+    instrument.MisbehaveNext(Misbehave(Kind::Silent));
+    Press(form->btnClbrBottom);
+    ASSERT_EQ(form->lblErrors->text(), NoAnswer);
+    Tick();
+    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(FontColor(form->btnClbrBottom), clRed());
+    // Only the button's own next success restores it.
+    Press(form->btnClbrBottom);
+    EXPECT_EQ(FontColor(form->btnClbrBottom), clWindowText());
+    EXPECT_EQ(instrument.Register(BottomReg), 0x0123);
+}
+
+TEST_F(CalibrationPage, ThePagePollsUntilStop) {
+    instrument.SetText(ReadingReg, "  42.0", 3);
+    Press(form->sbCalibration);
+    EXPECT_TRUE(form->gbCalibration->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= 3, 3000);
+    QTRY_COMPARE(form->edtClbrData->text(), QStringLiteral("  42.0"));
+    // A button between two ticks: its requests run whole, the poll goes on after them.
+    Press(form->btnClbrTop);
+    EXPECT_EQ(instrument.Register(TopReg), 0x0123);
+    const std::size_t afterPress = instrument.FrameCount();
+    QTRY_VERIFY(instrument.FrameCount() > afterPress);
+
+    Stop();
+    const std::size_t after = instrument.FrameCount();
+    QTest::qWait(350);  // three periods in which no tick may come
+    EXPECT_EQ(instrument.FrameCount(), after);
+    // Every frame is a tick's, but for the button's read and write.
+    std::vector<std::string> others;
+    for (const std::string& frame : Frames()) {
+        if (frame != TickFrame)
+            others.push_back(frame);
+    }
+    EXPECT_EQ(others, (std::vector<std::string>{SourceRead, "01 10 09 01 00 01 02 01 23 7E C8"}));
+    EXPECT_TRUE(form->gbCalibration->isVisible());
+}
+
+}  // namespace
