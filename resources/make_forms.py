@@ -82,6 +82,15 @@ def text_palette(colour, roles=("WindowText", "Text", "ButtonText")):
     return Raw(f"<palette><active>{group}</active><inactive>{group}</inactive><disabled/></palette>")
 
 
+def clear_base_palette():
+    """An edit drawn without a field colour of its own: it shows the face of the box it is on."""
+    brush = ('<brush brushstyle="NoBrush"><color alpha="255">'
+             "<red>255</red><green>255</green><blue>255</blue></color></brush>")
+    group = f'<colorrole role="Base">{brush}</colorrole>'
+    return Raw(f"<palette><active>{group}</active><inactive>{group}</inactive>"
+               f"<disabled>{group}</disabled></palette>")
+
+
 def value_xml(value):
     if isinstance(value, Raw):
         return value.xml
@@ -187,7 +196,7 @@ def lamp(name, geometry, colour):
 def reading_field(name, geometry):
     # A borderless field on the button face: the reading reads like the instrument's display.
     return edit(name, geometry, cls="TEdit", frame=False, font=font(*READING_FONT),
-                autoFillBackground=False)
+                palette=clear_base_palette())
 
 
 # --- the main window ------------------------------------------------------------------------
@@ -216,7 +225,8 @@ def tool_bar():
         for name, left, text, pic in TOOL_BUTTONS
     ]
     return W("QFrame", "pnlToolBar", (0, 0, CLIENT_W, TOOLBAR_H), buttons,
-             frameShape=enum("QFrame::Box"), frameShadow=enum("QFrame::Plain"), lineWidth=1)
+             frameShape=enum("QFrame::StyledPanel"), frameShadow=enum("QFrame::Sunken"),
+             lineWidth=1)
 
 
 def left_panel():
@@ -244,8 +254,8 @@ def left_panel():
               alignment=set_("Qt::AlignLeading|Qt::AlignLeft|Qt::AlignTop")),
     )
     return W("QFrame", "pnlMainPanel", (0, TOOLBAR_H, PANEL_W, PAGE[3]),
-             [computer, device, errors], frameShape=enum("QFrame::Box"),
-             frameShadow=enum("QFrame::Plain"), lineWidth=1)
+             [computer, device, errors], frameShape=enum("QFrame::StyledPanel"),
+             frameShadow=enum("QFrame::Sunken"), lineWidth=1)
 
 
 def page(name, title, *children):
@@ -271,7 +281,7 @@ def mode_page():
     def row(stem, caption, label_x, label_y, top):
         # Label, field, read and write buttons of one real-valued parameter.
         return [
-            label(f"lblMode{stem}", (label_x, label_y, 88 - label_x, 13), caption),
+            label(f"lblMode{stem}", (label_x, label_y, 93 - label_x, 13), caption),
             edit(f"edtMode{stem}", (93, top, 69, 21)),
             rd(f"btnMode{stem}Rd", 165, top - 2),
             wr(f"btnMode{stem}Wr", 248, top - 2),
@@ -298,7 +308,7 @@ def mode_page():
         W("QLabel", f"lblModeDecimalPointPos{n}", (left, 15, 40, 69), text="0",
           textFormat=enum("Qt::PlainText"), frameShape=enum("QFrame::Panel"),
           frameShadow=enum("QFrame::Sunken"), font=font(*DIGIT_FONT), palette=text_palette(TEAL),
-          alignment=set_("Qt::AlignHCenter|Qt::AlignTop"))
+          alignment=set_("Qt::AlignHCenter|Qt::AlignTop"), indent=0)
         for n, left in ((4, 8), (3, 48), (2, 88), (1, 128))
     ]
     radios = [
@@ -397,18 +407,22 @@ def indicator(stem, error, noerror, na, bevel_left, bevel_w, picture_left, label
 def data_page():
     self_diag = [
         ("PZUerr", "PZUerr", "PZUnoerr", "PZUna", 18, 28, 57, 64, "ошибка ПЗУ", True),
-        ("OZUerr", "OZUerr", "OZUnoerr", "OZUna", 206, 214, 246, 64, "ошибка ОЗУ", False),
-        ("EEPROMerr", "EEPROMerr", "EEPROMnoerr", "EEPROMna", 395, 403, 427, 87,
+        # These two are a few pixels wider than in the old layout so that their captions fit this
+        # font; each stays within its bevel.
+        ("OZUerr", "OZUerr", "OZUnoerr", "OZUna", 206, 214, 246, 66, "ошибка ОЗУ", False),
+        ("EEPROMerr", "EEPROMerr", "EEPROMnoerr", "EEPROMna", 395, 403, 427, 90,
          "ошибка EEPROM", False),
     ]
+    # The two-line captions are 2 px wider than the words of their first lines, which this font
+    # sets exactly as wide as the old layout's labels; any less and they break onto a third line.
     stored = [
-        ("SysParamErr", "SysParamERR", "SysParamNOERR", "SysParamNA", 5, 9, 28, 97,
+        ("SysParamErr", "SysParamERR", "SysParamNOERR", "SysParamNA", 5, 9, 28, 99,
          "ошибка системных параметров", True),
-        ("ClbrParamErr", "ClbrParamERR", "ClbrParamNOERR", "ClbrParamNA", 138, 142, 161, 102,
+        ("ClbrParamErr", "ClbrParamERR", "ClbrParamNOERR", "ClbrParamNA", 138, 142, 161, 104,
          "ошибка параметров калибровки", False),
-        ("IndParamErr", "IndParamERR", "IndParamNOERR", "IndParamNA", 271, 275, 294, 102,
+        ("IndParamErr", "IndParamERR", "IndParamNOERR", "IndParamNA", 271, 275, 294, 104,
          "ошибка параметров индикации", False),
-        ("DevNameErr", "DevNameERR", "DevNameNOERR", "DevNameNA", 404, 408, 427, 102,
+        ("DevNameErr", "DevNameERR", "DevNameNOERR", "DevNameNA", 404, 408, 427, 104,
          "ошибка параметров имени прибора", False),
     ]
     diag_children = []
@@ -459,7 +473,7 @@ def main_form():
                  W("QStatusBar", "StatusBar1", (0, CLIENT_H - STATUS_H, CLIENT_W, STATUS_H),
                    sizeGripEnabled=False)],
                 minimumSize=size(CLIENT_W, CLIENT_H), maximumSize=size(CLIENT_W, CLIENT_H))
-    window = W("QMainWindow", "frmMain", (0, 0, CLIENT_W, CLIENT_H + 22), [central],
+    window = W("QMainWindow", "frmMain", (0, 0, CLIENT_W, CLIENT_H + 18), [central],
                windowTitle="frmMain", font=font(*FORM_FONT))
     window.children.append(menu_bar())
     actions = [f'<action name="{item}"><property name="text"><string>{escape(text)}</string>'
