@@ -62,10 +62,10 @@ struct ReadReply {
     const char* name;
     sim::Misbehaviour answer;
     TLinkResult result;
-    std::vector<std::uint16_t> words;  // the first words of the destination afterwards
+    std::array<std::uint16_t, 3> words;  // the first words of the destination afterwards
 };
 
-const std::vector<std::uint16_t> Kept = {Untouched, Untouched, Untouched};
+constexpr std::array<std::uint16_t, 3> Kept = {Untouched, Untouched, Untouched};
 
 const ReadReply ReadReplies[] = {
     {"Proper", {}, 0, {0x1111, 0x2222, Untouched}},
@@ -125,7 +125,7 @@ TEST_P(ReadReplies_, GiveTheirResultAndTouchOnlyWhatIsStored) {
     const ReadReply& c = GetParam();
     instrument.MisbehaveNext(c.answer);
     EXPECT_EQ(Read(), c.result);
-    EXPECT_EQ(std::vector<std::uint16_t>(words.begin(), words.begin() + c.words.size()), c.words);
+    EXPECT_EQ((std::array<std::uint16_t, 3>{words[0], words[1], words[2]}), c.words);
     EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 0A 00 00 02 C7 D3"});
     ExpectCleanLineAfter(c.answer, c.result);
 }

@@ -302,9 +302,9 @@ void SimulatedInstrument::Impl::Answer(const Bytes& request, Clock::time_point n
         }
     }
 
-    auto send = [&](Clock::time_point at, Bytes bytes) {
+    auto send = [&](Clock::time_point at, const Bytes& bytes) {
         if (!bytes.empty())
-            output.push_back({at, std::move(bytes)});
+            output.push_back(Pending{at, bytes});
     };
     switch (m.kind) {
         case Kind::None:
