@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -372,9 +373,11 @@ std::size_t TCommPort::Read(std::uint8_t* data, std::size_t length) {
     const auto start = Clock::now();
     using std::chrono::milliseconds;
     const std::uint32_t interval = timeouts_.ReadIntervalTimeout;
-    const std::uint64_t total =
+    // Held to what a DWORD of milliseconds can say, so that the deadline cannot overflow.
+    const std::uint64_t total = std::min<std::uint64_t>(
         static_cast<std::uint64_t>(timeouts_.ReadTotalTimeoutMultiplier) * length +
-        timeouts_.ReadTotalTimeoutConstant;
+            timeouts_.ReadTotalTimeoutConstant,
+        0xFFFFFFFFu);
     // Windows: MAXDWORD between bytes and no total means "take what is there and return".
     const bool immediate = interval == 0xFFFFFFFFu && total == 0;
 
