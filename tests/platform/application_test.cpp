@@ -1,9 +1,14 @@
 #include "platform/application.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -196,6 +201,73 @@ TEST_F(BoxFixture, AHandlerThatCatchesItsInnerChangeLeavesTheOuterChangeClean) {
     }));
     EXPECT_TRUE(caughtInside);
     EXPECT_TRUE(texts_.empty());
+}
+
+// The real box, inspected and closed from a timer while its own loop runs.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Closes each box that opens, innermost first, after recording it; runs `whenOpen` once, for
+// the first box, while that box is open.
+class BoxCloser {
+public:
+    explicit BoxCloser(std::function<void()> whenOpen = {}) : whenOpen_(std::move(whenOpen)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(10);
+    }
+    std::vector<SeenBox> seen;
+
+private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            return;
+        }
+        if (whenOpen_) {
+            // From a timer of its own: Qt runs no timer again while its tick is running, and
+            // this one must go on polling inside the loop of the box that `run` may open.
+            QTimer::singleShot(0, std::move(whenOpen_));
+            whenOpen_ = nullptr;
+            return;
+        }
+        seen.push_back({box->windowTitle(), box->text(), box->icon(), box->textFormat(),
+                        box->standardButtons()});
+        box->button(QMessageBox::Ok)->click();
+    }
+    QTimer timer_;
+    std::function<void()> whenOpen_;
+};
+
+TEST(ExceptionBoxTest, TheBoxIsModalWithAnErrorIconAndOk) {
+    Application()->ExceptionBoxHook = nullptr;
+    const QString savedTitle = Application()->Title;
+    Application()->Title = QStringLiteral("Тарвикон");
+    BoxCloser closer;
+    Application()->ShowException(Exception(QStringLiteral("<b>Нет</b> файла")));
+    ASSERT_EQ(closer.seen.size(), 1u);
+    EXPECT_EQ(closer.seen[0].title, QStringLiteral("Тарвикон"));
+    EXPECT_EQ(closer.seen[0].text, QStringLiteral("<b>Нет</b> файла.")) << "plain text";
+    EXPECT_EQ(closer.seen[0].format, Qt::PlainText);
+    EXPECT_EQ(closer.seen[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(closer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    Application()->Title = savedTitle;
+}
+
+// A handler that the box's own loop runs (a timer tick) is part of no program change under
+// way, even when the box was opened inside one: its failure gets a box of its own.
+TEST(ExceptionBoxTest, HandlersRunByTheBoxLoopBelongToNoChange) {
+    Application()->ExceptionBoxHook = nullptr;
+    BoxCloser closer([] { guard::Run([] { throw Exception(QStringLiteral("тик")); }); });
+    EXPECT_NO_THROW(guard::ProgramChange(
+        [] { Application()->ShowException(Exception(QStringLiteral("первое"))); }));
+    ASSERT_EQ(closer.seen.size(), 2u);
+    EXPECT_EQ(closer.seen[0].text, QStringLiteral("тик."));
+    EXPECT_EQ(closer.seen[1].text, QStringLiteral("первое."));
 }
 
 }  // namespace
