@@ -44,9 +44,9 @@ TEST(DevicePath, PortFolderEntryWinsWhereItExists) {
 }
 
 TEST(DevicePath, DefaultFolderIsUnderHome) {
-    const std::string home = ::testing::TempDir() + "tune-home";
+    std::string home = ::testing::TempDir() + "tune-home-XXXXXX";
+    ASSERT_NE(::mkdtemp(home.data()), nullptr);
     std::filesystem::create_directories(home + "/.config/tune/ports");
-    std::filesystem::remove(home + "/.config/tune/ports/COM3");
     std::filesystem::create_symlink("/dev/null", home + "/.config/tune/ports/COM3");
     ScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
     ScopedEnv newHome("HOME", home.c_str());

@@ -286,11 +286,15 @@ TEST_F(Replies, DeviceVanishingDuringTheReplyEndsTheRead) {
         instrument.WaitForExchanges(1, 2s);
         instrument.Unplug();
     });
-    // The interval time-out would end it too; what matters is that it ends, with a failure.
-    const auto elapsed = Elapsed([&] { EXPECT_EQ(Read(), ecIncomplete); });
+    // Linux flushes a hung-up terminal's input, so whether the head was read before the hang-up
+    // is a race: the read fails in its first or its second part, and does not wait for the rest.
+    TLinkResult result = 0;
+    const auto elapsed = Elapsed([&] { result = Read(); });
     unplug.join();
+    EXPECT_TRUE(result == ecIncomplete || result == ecNoAnswer) << result;
     EXPECT_LT(elapsed, 1000ms);
     EXPECT_EQ(words[0], Untouched);
+    EXPECT_EQ(Read(), ecPortWrite);
 }
 
 }  // namespace
