@@ -140,7 +140,11 @@ protected:
 private:
     void Offer(int position, int direction);
     void Step(int direction);
-    QPointer<TEdit> associate_;
+    // The edit as a QObject as well: the filter sees its events while it is being destroyed,
+    // when it is no longer a TEdit.
+    TEdit* associate_ = nullptr;
+    QObject* associateObject_ = nullptr;
+    QMetaObject::Connection associateGone_;
     QToolButton* up_;
     QToolButton* down_;
     short min_ = 0;

@@ -33,12 +33,18 @@ TUpDown::TUpDown(QWidget* parent)
 }
 
 void TUpDown::SetAssociate(TEdit* edit) {
-    if (associate_) {
-        associate_->removeEventFilter(this);
+    if (associateObject_) {
+        associateObject_->removeEventFilter(this);
+        disconnect(associateGone_);
     }
     associate_ = edit;
-    if (associate_) {
-        associate_->installEventFilter(this);
+    associateObject_ = edit;
+    if (edit) {
+        edit->installEventFilter(this);
+        associateGone_ = connect(edit, &QObject::destroyed, this, [this] {
+            associate_ = nullptr;
+            associateObject_ = nullptr;
+        });
     }
 }
 
@@ -113,7 +119,7 @@ void TUpDown::Offer(int position, int direction) {
 }
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == associate_ && event->type() == QEvent::KeyPress && isEnabled()) {
+    if (watched == associateObject_ && event->type() == QEvent::KeyPress && isEnabled()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
             const int direction = key->key() == Qt::Key_Up ? +1 : -1;
