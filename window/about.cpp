@@ -1,18 +1,20 @@
 #include "window/about.h"
 
-#include <QPushButton>
-
 #include "platform/application.h"
 #include "platform/controls.h"
 
 TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
     setupUi(this);
     setFixedSize(size());
+    // As the main window: text 11 pixels high whatever the screen's resolution.
+    QFont base = font();
+    base.setPixelSize(11);
+    setFont(base);
 
+    // The icon at its own size, centred in the picture's box, not stretched to fill it.
     const QIcon& icon = Application()->Icon;
-    if (!icon.isNull()) {
-        Image1->setPixmap(icon.pixmap(icon.actualSize(Image1->size())));
-    }
+    if (!icon.isNull())
+        Image1->setPixmap(icon.pixmap(QSize(32, 32)));
     Image1->setAlignment(Qt::AlignCenter);
     ProductName->setTextFormat(Qt::PlainText);
     ProductName->setWordWrap(true);

@@ -571,8 +571,9 @@ TEST_F(FrameTest, RendersTheWindowAndEachPage) {
         const QPixmap picture = widget->grab();
         EXPECT_EQ(picture.size(), widget->size()) << file;
         EXPECT_FALSE(picture.toImage().isNull()) << file;
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
             EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file;
+        }
     };
 
     struct Page {

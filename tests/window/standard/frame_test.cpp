@@ -29,8 +29,9 @@ TEST_F(StandardFrameTest, ToolBarMenuAndModePageCloseTheirGaps) {
         const auto it = std::find_if(shown.begin(), shown.end(),
                                      [button](const auto& row) { return row.first == button; });
         EXPECT_EQ(button->isVisible(), it != shown.end());
-        if (it != shown.end())
+        if (it != shown.end()) {
             EXPECT_EQ(button->geometry(), QRect(it->second, 0, 74, 46));
+        }
     }
     EXPECT_TRUE(w.sbCalibration->isHidden());
 
@@ -106,8 +107,9 @@ TEST_F(StandardFrameTest, RendersTheWindowOnItsModePage) {
                                        {w.gbMode, "page-mode-standard.png"}}) {
         const QPixmap picture = widget->grab();
         EXPECT_EQ(picture.size(), widget->size()) << file;
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
             EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file;
+        }
     }
 }
 
