@@ -32,7 +32,9 @@ QColor clWindowText();
 QColor clBtnText();
 QColor clBtnFace();
 
-// A control's text colour: the palette roles Text, WindowText and ButtonText together.
+// A control's text colour: the palette roles Text, WindowText and ButtonText together (active
+// and inactive; a disabled control keeps the style's greyed text). FontColor reads the Text
+// role for every kind of control, labels included, so it compares with clWindowText().
 void SetFontColor(QWidget* control, const QColor& colour);
 QColor FontColor(const QWidget* control);
 // A control's background (palette Window and Button, filled).
@@ -69,7 +71,10 @@ protected:
 // positions, literals included; its text always has all positions, blank ones as spaces. A text
 // the program assigns is fitted right-aligned; with a literal separator, the part before it is
 // right-aligned before it and the part after it left-aligned after it ("2" in "9,9" reads back
-// as 2). Blank positions are drawn with the mask's blank character.
+// as 2). A part too long for its positions keeps its rightmost characters before the separator
+// and its leftmost after it ("10,0" gives "0,0", "2,55" gives "2,5"); a character that its
+// position does not take (a sign or a letter in a digit position) stays blank. Blank positions
+// are drawn with the mask's blank character. Typing overwrites position by position.
 class TMaskEdit : public TEdit {
     Q_OBJECT
 public:

@@ -30,6 +30,8 @@ public:
 };
 
 // Decimal text, or hexadecimal with "0x" or "$", optional sign, within 32 bits; else def.
+// Leading spaces are skipped, trailing ones are not; hexadecimal text is a 32-bit pattern
+// ("$FFFFFFFF" is -1), decimal text must lie within the signed range.
 int StrToIntDef(const QString& text, int def);
 QString IntToStr(long long value);
 
