@@ -48,8 +48,9 @@ void SetBackgroundColor(QWidget* control, const QColor& colour) {
     control->setAutoFillBackground(true);
 }
 
+// The Button role: an untouched control then reads as clBtnFace() in every palette.
 QColor BackgroundColor(const QWidget* control) {
-    return control->palette().color(QPalette::Active, QPalette::Window);
+    return control->palette().color(QPalette::Active, QPalette::Button);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -37,7 +37,7 @@ QColor clBtnFace();
 // role for every kind of control, labels included, so it compares with clWindowText().
 void SetFontColor(QWidget* control, const QColor& colour);
 QColor FontColor(const QWidget* control);
-// A control's background (palette Window and Button, filled).
+// A control's background (palette Window and Button, filled); read back from Button.
 void SetBackgroundColor(QWidget* control, const QColor& colour);
 QColor BackgroundColor(const QWidget* control);
 

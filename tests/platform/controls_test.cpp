@@ -236,6 +236,7 @@ TEST_F(ControlsTest, BackgroundColourFillsTheControl) {
     EXPECT_EQ(BackgroundColor(check), clBtnFace());
     SetBackgroundColor(check, clRed());
     EXPECT_EQ(BackgroundColor(check), QColor(Qt::red));
+    EXPECT_EQ(check->palette().color(QPalette::Window), QColor(Qt::red));
     EXPECT_EQ(check->palette().color(QPalette::Button), QColor(Qt::red));
     EXPECT_TRUE(check->autoFillBackground());
     EXPECT_EQ(FontColor(check), clWindowText()) << "the text colour stays";
