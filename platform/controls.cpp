@@ -56,7 +56,11 @@ QColor BackgroundColor(const QWidget* control) {
 // ---------------------------------------------------------------------------------------------
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
-    new QVBoxLayout(this);
+    // The items share the box's height evenly below its caption, as a radio group lays them out;
+    // Qt's default margins and spacing would squeeze four items out of an 89-pixel box.
+    auto* items = new QVBoxLayout(this);
+    items->setContentsMargins(8, 14, 4, 2);
+    items->setSpacing(0);
 }
 
 void TRadioGroup::SetItems(const QStringList& items) {
