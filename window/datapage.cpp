@@ -17,8 +17,8 @@ struct TIndicator {
     QLabel* caption;
 };
 
-// The line break the instrument's old Windows tool put between messages; a plain-text QLabel
-// draws "\r\n" as one break, so the label keeps the text exactly as built.
+// The messages of one tick are separated by CR LF; a plain-text QLabel draws "\r\n" as a single
+// line break, so the label keeps the text exactly as built.
 constexpr auto LineBreak = "\r\n";
 
 // A flag group after its request has returned: every picture hidden first, so exactly one look
