@@ -14,49 +14,36 @@
 #include <vector>
 
 #include "link/adapter.h"
+#include "support/allocation_counter.h"
+#include "support/link_on_com1.h"
 #include "support/simulated_instrument.h"
 
 namespace {
-
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* Allocate(std::size_t size) {
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
 
 sim::SimulatedInstrument* instrument = nullptr;
 
 void LinkReadRegisters(benchmark::State& state) {
     CAdapter link;
-    link.PortNumber = 0;
-    link.SpeedNumber = 4;
-    link.Parity = 0;
-    link.StopBits = 0;
-    link.TimeOut = 0;
-    if (link.OpenPort() != 0) {
+    if (!OpenOnCom1(link)) {
         state.SkipWithError("COM1 did not open");
         return;
     }
-    link.Connected = 1;
     std::uint16_t words[3];
-    allocations = 0;
+    allocation::Reset();
     for (auto _ : state) {
-        counting = true;
-        const TLinkResult result = link.ReadRegisters(1, 0x0007, 3, words);
-        counting = false;
+        TLinkResult result;
+        {
+            allocation::Counting counting;
+            result = link.ReadRegisters(1, 0x0007, 3, words);
+        }
         if (result != 0) {
             state.SkipWithError("read failed");
             break;
         }
         benchmark::DoNotOptimize(words);
     }
-    state.counters["allocs/request"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/request"] = benchmark::Counter(static_cast<double>(allocation::Count()),
+                                                          benchmark::Counter::kAvgIterations);
     link.ClosePort();
 }
 
@@ -103,25 +90,6 @@ public:
 };
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 int main(int argc, char** argv) {
     sim::SimulatedInstrument simulated{1};

@@ -7,9 +7,16 @@
 
 namespace {
 
-// A list shows the entry whose index the register holds; a value with no entry shows none, and
-// still counts as read.
-void ShowListIndex(QComboBox* list, std::uint16_t value) {
+// The three list reads differ only in their list and code: the list shows the entry whose index
+// the register holds; a value with no entry shows none, and still counts as read.
+void ReadListIndex(TfrmMain& form, QComboBox* list, int code) {
+    if (!form.LinkConnected())
+        return;
+    const TLinkResult result = form.RequestRead(code);
+    form.ReportResult(result, list);
+    if (result < 0)
+        return;
+    const std::uint16_t value = GetU16(form.ValueBuffer);
     list->setCurrentIndex(value < list->count() ? static_cast<int>(value) : -1);
 }
 
@@ -48,30 +55,13 @@ void TfrmMain::WriteNetAddr() {
 }
 
 void TfrmMain::ReadPortSpeed() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcPortSpeed);
-    ReportResult(result, cmbPortSpeed);
-    if (result >= 0)
-        ShowListIndex(cmbPortSpeed, GetU16(ValueBuffer));
+    ReadListIndex(*this, cmbPortSpeed, pcPortSpeed);
 }
-
 void TfrmMain::ReadPortStopBit() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcPortStopBit);
-    ReportResult(result, cmbPortStopBit);
-    if (result >= 0)
-        ShowListIndex(cmbPortStopBit, GetU16(ValueBuffer));
+    ReadListIndex(*this, cmbPortStopBit, pcPortStopBit);
 }
-
 void TfrmMain::ReadPortParity() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcPortParity);
-    ReportResult(result, cmbPortParity);
-    if (result >= 0)
-        ShowListIndex(cmbPortParity, GetU16(ValueBuffer));
+    ReadListIndex(*this, cmbPortParity, pcPortParity);
 }
 
 namespace {

@@ -99,13 +99,7 @@ class AgainstLibmodbus : public ::testing::Test {
 protected:
     void SetUp() override {
         ports.Link(1, server.SlavePath());
-        link.PortNumber = 0;
-        link.SpeedNumber = 4;
-        link.Parity = 0;
-        link.StopBits = 0;
-        link.TimeOut = 0;
-        ASSERT_EQ(link.OpenPort(), 0);
-        link.Connected = 1;
+        ASSERT_TRUE(OpenOnCom1(link));
     }
     void TearDown() override { link.ClosePort(); }
 

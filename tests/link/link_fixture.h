@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/adapter.h"
+#include "support/link_on_com1.h"
 #include "support/simulated_instrument.h"
 
 using namespace std::chrono_literals;
@@ -16,13 +17,7 @@ class LinkFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ports.Link(1, instrument.SlavePath());
-        link.PortNumber = 0;
-        link.SpeedNumber = 4;
-        link.Parity = 0;
-        link.StopBits = 0;
-        link.TimeOut = 0;
-        ASSERT_EQ(link.OpenPort(), 0);
-        link.Connected = 1;
+        ASSERT_TRUE(OpenOnCom1(link));
     }
     void TearDown() override { link.ClosePort(); }
 
