@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/window_fixture.h"
+#include "support/mode_page_fixture.h"
 
 namespace {
 
@@ -40,42 +40,9 @@ const Strings kPageRead = {
     "01 03 0A 12 00 01 27 D7",  // blink flag
 };
 
-class ModeDisplayTest : public WindowFixture {
+class ModeDisplayTest : public ModePageFixture {
 protected:
-    void SetUp() override {
-        previousLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian));
-        WindowFixture::SetUp();
-    }
-    void TearDown() override {
-        WindowFixture::TearDown();
-        QLocale::setDefault(previousLocale);
-    }
-
-    void OpenModePage() {
-        ASSERT_NO_FATAL_FAILURE(Start());
-        Press(form->sbMode);
-        ASSERT_EQ(form->CurrentPage, form->gbMode);
-        instrument.ClearFrames();
-    }
-
-    std::array<QRadioButton*, 4> Positions() const {
-        return {form->radioModeDecimalPointPos1, form->radioModeDecimalPointPos2,
-                form->radioModeDecimalPointPos3, form->radioModeDecimalPointPos4};
-    }
-    // 1..4 for the selected position, 0 for none.
-    int SelectedPosition() const {
-        const auto positions = Positions();
-        for (int i = 0; i < 4; ++i) {
-            if (positions[i]->isChecked())
-                return i + 1;
-        }
-        return 0;
-    }
-
     QString Errors() const { return form->lblErrors->text(); }
-
-    QLocale previousLocale;
 };
 
 TEST_F(ModeDisplayTest, PageReadAsksElevenParametersInItsOrder) {

@@ -12,32 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "support/window_fixture.h"
+#include "support/mode_page_fixture.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
-class ModeRangeTest : public WindowFixture {
+class ModeRangeTest : public ModePageFixture {
 protected:
-    void SetUp() override {
-        previousLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian));
-        WindowFixture::SetUp();
-    }
-    void TearDown() override {
-        WindowFixture::TearDown();
-        QLocale::setDefault(previousLocale);
-    }
-
-    // Start, open the mode page from the tool bar and forget the page read's frames.
-    void OpenModePage() {
-        ASSERT_NO_FATAL_FAILURE(Start());
-        Press(form->sbMode);
-        ASSERT_EQ(form->CurrentPage, form->gbMode);
-        instrument.ClearFrames();
-    }
-
     // Focus moves through a field as the user's Tab would: its enter and exit events run.
     void EnterAndLeave(QWidget* field) {
         form->activateWindow();
@@ -49,8 +31,6 @@ protected:
     }
 
     QString Errors() const { return form->lblErrors->text(); }
-
-    QLocale previousLocale;
 };
 
 const QString kNoAnswer = QStringLiteral("Ошибка! Нет овета!");

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/window_fixture.h"
+#include "support/mode_page_fixture.h"
 
 namespace {
 
@@ -20,18 +20,8 @@ QString NotAFloat(const QString& text) {
     return QStringLiteral("'%1' is not a valid floating point value.").arg(text);
 }
 
-class ModeTypingTest : public WindowFixture {
+class ModeTypingTest : public ModePageFixture {
 protected:
-    void SetUp() override {
-        previousLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::Russian));
-        WindowFixture::SetUp();
-    }
-    void TearDown() override {
-        WindowFixture::TearDown();
-        QLocale::setDefault(previousLocale);
-    }
-
     TfrmMain& ActiveForm() {
         if (!form)
             CreateForm();
@@ -55,18 +45,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }));
     }
 
-    std::array<QRadioButton*, 4> Positions() const {
-        return {form->radioModeDecimalPointPos1, form->radioModeDecimalPointPos2,
-                form->radioModeDecimalPointPos3, form->radioModeDecimalPointPos4};
-    }
-    int SelectedPosition() const {
-        const auto positions = Positions();
-        for (int i = 0; i < 4; ++i) {
-            if (positions[i]->isChecked())
-                return i + 1;
-        }
-        return 0;
-    }
     // "1100": positions 1 and 2 enabled, 3 and 4 disabled.
     std::string EnabledPositions() const {
         std::string enabled;
@@ -82,8 +60,6 @@ protected:
             SetChecked(Positions()[position - 1], true);
         }
     }
-
-    QLocale previousLocale;
 };
 
 TEST_F(ModeTypingTest, DeadZoneIsHeldWithinZeroToTwo) {
