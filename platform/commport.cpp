@@ -87,7 +87,7 @@ std::string TCommPort::DevicePath(const std::string& portName) {
         base = std::string(home) + "/.config";
     }
     if (!base.empty()) {
-        const std::string entry = base + "/tune/ports/" + portName;
+        std::string entry = base + "/tune/ports/" + portName;
         // lstat: a link to an adapter that is unplugged still names the port; it then fails to
         // open instead of falling back to a built-in port the user did not choose.
         struct stat st;

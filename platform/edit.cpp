@@ -337,18 +337,18 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event) {
         TEdit::keyPressEvent(event);
         return;
     }
-    if (event == QKeySequence::Paste) {
+    if (event->matches(QKeySequence::Paste)) {
         Type(QApplication::clipboard()->text());
         event->accept();
         return;
     }
-    if (event == QKeySequence::Cut) {
+    if (event->matches(QKeySequence::Cut)) {
         copy();
         Erase(false);
         event->accept();
         return;
     }
-    if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
         event->accept();
         return;
     }

@@ -522,7 +522,7 @@ std::string SimulatedInstrument::Text(std::uint16_t reg, int registers) const {
     return text;
 }
 
-void SimulatedInstrument::MisbehaveNext(Misbehaviour m, int exchanges) {
+void SimulatedInstrument::MisbehaveNext(const Misbehaviour& m, int exchanges) {
     std::lock_guard lock(impl_->mutex);
     for (int i = 0; i < exchanges; ++i)
         impl_->queue.push_back(m);

@@ -80,7 +80,7 @@ public:
 
     // Misbehaviour. A rule for a start register wins over the queue; the queue serves the next
     // exchanges in order (one entry each); without either the instrument answers properly.
-    void MisbehaveNext(Misbehaviour m, int exchanges = 1);
+    void MisbehaveNext(const Misbehaviour& m, int exchanges = 1);
     void MisbehaveOn(std::uint16_t startRegister, Misbehaviour m);  // until Behave()
     void SetSilent(bool silent);  // every exchange, until SetSilent(false) or Behave()
     void Behave();                // forget every rule and the queue
