@@ -1,5 +1,7 @@
 // The calibration page against the simulated instrument: the live reading and the two buttons
 // that copy the source word into a calibration register, frames byte for byte.
+#include <QApplication>
+#include <QPalette>
 #include <QPushButton>
 
 #include <string>
@@ -185,6 +187,45 @@ TEST_F(CalibrationPage, TheNextTickReplacesAButtonsTextButItsCaptionStaysRed) {
     Press(form->btnClbrBottom);
     EXPECT_EQ(FontColor(form->btnClbrBottom), clWindowText());
     EXPECT_EQ(instrument.Register(BottomReg), 0x0123);
+}
+
+// The default palette draws button text and window text in the same black; a palette that
+// tells them apart shows that a restored caption takes the window-text colour, as the field does.
+class CalibrationPageColours : public CalibrationPage {
+protected:
+    void SetUp() override {
+        saved_ = QApplication::palette();
+        QPalette palette = saved_;
+        palette.setColor(QPalette::Text, QColor(0, 96, 0));
+        palette.setColor(QPalette::WindowText, QColor(0, 96, 0));
+        palette.setColor(QPalette::ButtonText, QColor(0, 0, 160));
+        QApplication::setPalette(palette);
+        CalibrationPage::SetUp();
+    }
+    void TearDown() override {
+        CalibrationPage::TearDown();
+        QApplication::setPalette(saved_);
+    }
+    QPalette saved_;
+};
+
+TEST_F(CalibrationPageColours, SuccessRestoresTheWindowTextColour) {
+    ASSERT_NE(clBtnText(), clWindowText());
+    instrument.MisbehaveNext(Misbehave(Kind::Silent));
+    Tick();
+    ASSERT_EQ(FontColor(form->edtClbrData), clRed());
+    Tick();
+    EXPECT_EQ(FontColor(form->edtClbrData), clWindowText());
+
+    for (QPushButton* button : {form->btnClbrBottom, form->btnClbrTop}) {
+        instrument.MisbehaveNext(Misbehave(Kind::Silent));
+        Press(button);
+        ASSERT_EQ(FontColor(button), clRed());
+        Press(button);
+        EXPECT_EQ(FontColor(button), clWindowText());
+        EXPECT_EQ(button->palette().color(QPalette::Active, QPalette::ButtonText), clWindowText())
+            << "the caption is drawn in the button-text role";
+    }
 }
 
 TEST_F(CalibrationPage, ThePagePollsUntilStop) {

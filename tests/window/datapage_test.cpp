@@ -1,7 +1,9 @@
 // The readings page against the simulated instrument: one poll tick run directly for the exact
 // looks, and the poll through the window's own timer for its start and its end.
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 
 #include <string>
 #include <vector>
@@ -103,6 +105,55 @@ TEST_F(ReadingsPage, AllThreeAnsweredWithClearFlags) {
     // ROM and system parameters start red in the form: a clear bit turns them to button text.
     ExpectLooks(SelfDiag(), "NNN");
     ExpectLooks(Stored(), "NNNN");
+}
+
+// The default palette draws button text and window text in the same black, so the looks above
+// cannot tell the two apart; a palette that does shows which of them each look takes.
+class ReadingsPageColours : public ReadingsPage {
+protected:
+    void SetUp() override {
+        saved_ = QApplication::palette();
+        QPalette palette = saved_;
+        palette.setColor(QPalette::Text, QColor(0, 96, 0));
+        palette.setColor(QPalette::WindowText, QColor(0, 96, 0));
+        palette.setColor(QPalette::ButtonText, QColor(0, 0, 160));
+        QApplication::setPalette(palette);
+        ReadingsPage::SetUp();
+    }
+    void TearDown() override {
+        ReadingsPage::TearDown();
+        QApplication::setPalette(saved_);
+    }
+    QPalette saved_;
+};
+
+TEST_F(ReadingsPageColours, ClearBitsTakeButtonTextAndTheReadingWindowText) {
+    ASSERT_NE(clBtnText(), clWindowText());
+    instrument.SetRegister(SelfDiagReg, 2);
+    instrument.SetRegister(StoredReg, 1);
+    SetFontColor(form->edtDataCur, clRed());
+    Tick();
+    EXPECT_EQ(FontColor(form->edtDataCur), clWindowText());
+    const std::vector<QColor> selfDiag = {clBtnText(), clRed(), clBtnText()};
+    const std::vector<QColor> stored = {clRed(), clBtnText(), clBtnText(), clBtnText()};
+    for (std::size_t i = 0; i < selfDiag.size(); ++i) {
+        EXPECT_EQ(FontColor(SelfDiag()[i].caption), selfDiag[i]) << "self-diagnostics " << i;
+    }
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(FontColor(Stored()[i].caption), stored[i]) << "stored parameters " << i;
+    }
+
+    // Not available: greyed, each in the colour its bit gave it.
+    instrument.SetSilent(true);
+    Tick();
+    ExpectLooks(SelfDiag(), "XXX");
+    ExpectLooks(Stored(), "XXXX");
+    for (std::size_t i = 0; i < selfDiag.size(); ++i) {
+        EXPECT_EQ(FontColor(SelfDiag()[i].caption), selfDiag[i]) << "self-diagnostics " << i;
+    }
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(FontColor(Stored()[i].caption), stored[i]) << "stored parameters " << i;
+    }
 }
 
 struct FlagCase {
