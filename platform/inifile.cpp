@@ -127,7 +127,13 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
         return def;
     }
     const QByteArray& text = doc.lines[place.key].text;
-    const QByteArray value = text.mid(text.indexOf('=') + 1).trimmed();
+    QByteArray value = text.mid(text.indexOf('=') + 1).trimmed();
+    // A value in a matching pair of single or double quotes reads without them, as the private
+    // profile functions of Windows return it: a hand-edited PortNumber="2" is 2.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.mid(1, value.size() - 2);
+    }
     return StrToIntDef(FromCp1251(value), def);
 }
 

@@ -64,6 +64,29 @@ TEST_F(IniFileTest, ReadsValuesCaseInsensitively) {
     EXPECT_EQ(ini.ReadInteger("NONE", "PortNumber", 1), 1);
 }
 
+// Windows hands a value back without one matching pair of quotes around it; anything else is
+// the value as it stands.
+TEST_F(IniFileTest, ValuesInMatchingQuotesReadWithoutThem) {
+    Put("[COMP]\n"
+        "PortNumber=\"2\"\n"
+        "SpeedNumber = '5' \n"
+        "Parity=\"$1\"\n"
+        "StopBits=\"1'\n"
+        "TimeOut=\"\n"
+        "Empty=\"\"\n"
+        "Inner=\" 4\"\n"
+        "Twice=\"\"6\"\"\n");
+    const TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadInteger("COMP", "PortNumber", 1), 2);
+    EXPECT_EQ(ini.ReadInteger("COMP", "SpeedNumber", 3), 5);
+    EXPECT_EQ(ini.ReadInteger("COMP", "Parity", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("COMP", "StopBits", 9), 9) << "quotes that do not match";
+    EXPECT_EQ(ini.ReadInteger("COMP", "TimeOut", 9), 9) << "a lone quote";
+    EXPECT_EQ(ini.ReadInteger("COMP", "Empty", 9), 9);
+    EXPECT_EQ(ini.ReadInteger("COMP", "Inner", 9), 4) << "leading spaces inside, as StrToIntDef";
+    EXPECT_EQ(ini.ReadInteger("COMP", "Twice", 9), 9) << "one pair only";
+}
+
 TEST_F(IniFileTest, FirstSectionAndFirstKeyWin) {
     Put("[A]\nk=1\nk=2\n[B]\nk=3\n[a]\nk=4\n");
     TIniFile ini(Path());
