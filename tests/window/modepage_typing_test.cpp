@@ -131,6 +131,66 @@ TEST_F(ModeTypingTest, EmptiedBottomTakesANegativeTop) {
     EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("-5,000"));
 }
 
+TEST_F(ModeTypingTest, RealSignalBoundsHoldEachOther) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeRElSignalTopRange->SetText(QStringLiteral("20"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRElSignalBottomRange));
+    Type(f.edtModeRElSignalBottomRange, QStringLiteral("25"));
+    EXPECT_EQ(f.edtModeRElSignalBottomRange->Text(), QStringLiteral("20,000"));
+    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeRElSignalBottomRange));
+
+    f.edtModeRElSignalBottomRange->SetText(QStringLiteral("4"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRElSignalTopRange));
+    Type(f.edtModeRElSignalTopRange, QStringLiteral("3"));
+    EXPECT_EQ(f.edtModeRElSignalTopRange->Text(), QStringLiteral("4,000"));
+    // An emptied top counts as 0 and so rises to the bottom.
+    f.edtModeRElSignalTopRange->selectAll();
+    QTest::keyClick(f.edtModeRElSignalTopRange, Qt::Key_Backspace);
+    EXPECT_EQ(f.edtModeRElSignalTopRange->Text(), QStringLiteral("4,000"));
+    EXPECT_TRUE(boxes.empty());
+
+    // The other field is read without protection.
+    f.edtModeRElSignalBottomRange->SetText(QStringLiteral("x"));
+    Type(f.edtModeRElSignalTopRange, QStringLiteral("7"));
+    EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("x")});
+    EXPECT_EQ(f.edtModeRElSignalTopRange->Text(), QStringLiteral("7"));
+}
+
+TEST_F(ModeTypingTest, TopEnteredWithAnEmptyBottomKeepsTheUnfocusedWatcher) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeTopRange->SetText(QStringLiteral("1"));
+    SelectPosition(2);
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+    EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("")});
+    EXPECT_TRUE(f.edtModeTopRange->hasFocus());
+    // Not bounded, and no box while typing; the decimal point still follows the top.
+    Type(f.edtModeTopRange, QStringLiteral("5000"));
+    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("5000"));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(SelectedPosition(), 1);
+    EXPECT_EQ(EnabledPositions(), "1000");
+}
+
+TEST_F(ModeTypingTest, LeavingTheTopAppliesTheDecimalPointRuleOnceMore) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeBottomRange->SetText(QStringLiteral("0"));
+    f.edtModeTopRange->SetText(QStringLiteral("50"));
+    SelectPosition(3);
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+    ASSERT_EQ(EnabledPositions(), "1110");
+    // The program selects a position the top cannot show while the field has the focus.
+    SetChecked(f.radioModeDecimalPointPos4, true);
+    ASSERT_EQ(f.TopRangeMax, 9.999);
+    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeTopRange));
+    EXPECT_EQ(SelectedPosition(), 3);
+    EXPECT_EQ(f.TopRangeMax, 99.99);
+    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("50"));
+    // Unfocused again: a new top runs the rule without bounding the text.
+    f.edtModeTopRange->SetText(QStringLiteral("500"));
+    EXPECT_EQ(SelectedPosition(), 2);
+    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("500"));
+}
+
 struct TopCase {
     int position;
     const char* typed;
@@ -281,6 +341,16 @@ TEST_F(ModeTypingTest, SetPointEnteredWithAnEmptyTopIsNotWatched) {
     f.edtModeTopRange->SetText(QStringLiteral("100"));
     ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
     EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+}
+
+TEST_F(ModeTypingTest, SetPointEnteredHoldingNoNumberBringsTheBox) {
+    TfrmMain& f = ActiveForm();
+    f.edtModeTopRange->SetText(QStringLiteral("100"));
+    f.edtModeRangeSet->SetText(QStringLiteral("abc"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
+    EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("abc")});
+    Type(f.edtModeRangeSet, QStringLiteral("500"));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("500"));
 }
 
 TEST_F(ModeTypingTest, PageReadLetsTheTopMoveTheDecimalPoint) {
