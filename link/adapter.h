@@ -32,7 +32,8 @@ extern const std::uint8_t StopBitsTable[StopBitsTableSize];
 class CAdapter {
 public:
     CAdapter();
-    // Releases the object only: the owner closes the port first.
+    // The owner closes the port first; a port still open goes with the object all the same, so a
+    // forgotten ClosePort cannot keep the port locked until the program ends.
     ~CAdapter();
     CAdapter(const CAdapter&) = delete;
     CAdapter& operator=(const CAdapter&) = delete;

@@ -196,6 +196,18 @@ TEST_F(Open, PortHeldByAnotherLinkIsRefusedUntilItCloses) {
     third.ClosePort();
 }
 
+TEST_F(Open, LinkReleasedWithoutClosingDoesNotKeepThePortHeld) {
+    ports.Link(1, instrument.SlavePath());
+    {
+        CAdapter forgotten;
+        ASSERT_EQ(OpenWith(forgotten, 3, 0, 0), 0);
+    }
+    CAdapter next;
+    ASSERT_EQ(OpenWith(next, 3, 0, 0), 0);
+    EXPECT_TRUE(Reaches(next, instrument));
+    next.ClosePort();
+}
+
 TEST_F(Open, PortHeldByAnotherProgramIsRefused) {
     ports.Link(1, instrument.SlavePath());
     int ready[2];
