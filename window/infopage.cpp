@@ -1,9 +1,48 @@
 // The instrument's program version and device name: two texts of up to 20 bytes in code page
 // 1251.
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include "platform/sysutils.h"
 #include "window/mainform.h"
+
+namespace {
+
+// The name and version fields select nothing when the focus arrives by Tab, so a key typed next
+// edits the name in place rather than wiping it; Qt's line edit selects all on a Tab. The field
+// still handles the focus itself, its selection is only put back as it was.
+class NoAutoSelect : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit == nullptr || event->type() != QEvent::FocusIn || passing_)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+            reason != Qt::ShortcutFocusReason) {
+            return false;
+        }
+        const bool selected = edit->hasSelectedText();
+        const int cursor = edit->cursorPosition();
+        passing_ = true;
+        QCoreApplication::sendEvent(edit, event);
+        passing_ = false;
+        if (!selected && edit->hasSelectedText()) {
+            edit->deselect();
+            edit->setCursorPosition(cursor);
+        }
+        return true;
+    }
+
+private:
+    bool passing_ = false;
+};
+
+}  // namespace
 
 void TfrmMain::ReadInformationPage() {
     ReadProgVer();
@@ -45,6 +84,10 @@ void TfrmMain::WriteDevName() {
 }
 
 void TfrmMain::BindInformationPage() {
+    auto* noAutoSelect = new NoAutoSelect(this);
+    edtInformationDevName->installEventFilter(noAutoSelect);
+    edtInformationProgVer->installEventFilter(noAutoSelect);
+
     BindClick(btnInformationProgVerRd, [this] { ReadProgVer(); });
     BindClick(btnInformationDevNameRd, [this] { ReadDevName(); });
     BindClick(btnInformationDevNameWr, [this] { WriteDevName(); });

@@ -1,5 +1,6 @@
 // The information page of the real window: program version and device name against the
 // simulated instrument.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -78,6 +79,39 @@ TEST_F(InformationPage, TypedVersionTextIsReplacedByTheInstruments) {
     QTest::keyClicks(form->edtInformationProgVer, QStringLiteral("xyz"));
     Press(form->btnInformationProgVerRd);
     EXPECT_EQ(form->edtInformationProgVer->text(), QStringLiteral("1.0"));
+}
+
+// Tabbing into either field leaves its text unselected: a key typed next edits the text there
+// instead of replacing all of it.
+TEST_F(InformationPage, TabbingIntoAFieldSelectsNothing) {
+    instrument.SetText(0x0100, "1.0", 10);
+    instrument.SetText(0x0B00, ToCp1251(QStringLiteral("Печь")).toStdString(), 10);
+    OpenPage();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Case {
+        QWidget* from;
+        Qt::Key key;
+        QLineEdit* field;
+        QString text;
+    } cases[] = {
+        {form->btnInformationDevNameWr, Qt::Key_Backtab, form->edtInformationDevName,
+         QStringLiteral("Печь")},
+        {form->btnInformationProgVerRd, Qt::Key_Tab, form->edtInformationProgVer,
+         QStringLiteral("1.0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        c.from->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), c.from);
+        QTest::keyClick(c.from, c.key,
+                        c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_EQ(QApplication::focusWidget(), c.field);
+        EXPECT_FALSE(c.field->hasSelectedText()) << c.field->selectedText().toStdString();
+        QTest::keyClick(c.field, Qt::Key_X);
+        EXPECT_EQ(c.field->text().size(), c.text.size() + 1) << c.field->text().toStdString();
+        EXPECT_TRUE(c.field->text().contains(c.text)) << c.field->text().toStdString();
+    }
 }
 
 TEST_F(InformationPage, WritingANameAfterAReadSendsItPaddedWithZeros) {
