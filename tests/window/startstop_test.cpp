@@ -103,6 +103,28 @@ TEST_F(StartStop, StartHandsTheLeftPanelSettingsToTheLink) {
     EXPECT_EQ(line.stopBits, 2);
 }
 
+// A pick in the left panel changes nothing on the open line; the next Start takes it.
+TEST_F(StartStop, LeftPanelPicksTakeEffectAtTheNextStart) {
+    Start();
+    ASSERT_EQ(instrument.Line().speed, 9600u);
+    QTest::keyClick(form->cmbSpeed, Qt::Key_Down);  // 19200
+    QTest::keyClick(form->cmbParity, Qt::Key_Down);
+    QTest::keyClick(form->cmbParity, Qt::Key_Down);  // odd: a pseudo-terminal drops even parity
+    ASSERT_EQ(form->GetSpeedNumber(), 4);
+    ASSERT_EQ(form->GetParity(), 2);
+    EXPECT_EQ(form->Adapter->SpeedNumber, 3);
+    EXPECT_EQ(form->Adapter->Parity, 0);
+    EXPECT_EQ(instrument.Line().speed, 9600u);
+    EXPECT_EQ(instrument.Line().parity, 'N');
+
+    Stop();
+    Start();
+    EXPECT_EQ(form->Adapter->SpeedNumber, 4);
+    EXPECT_EQ(form->Adapter->Parity, 2);
+    EXPECT_EQ(instrument.Line().speed, 19200u);
+    EXPECT_EQ(instrument.Line().parity, 'O');
+}
+
 TEST_F(StartStop, APortThatCannotBeOpenedLeavesTheWindowStopped) {
     ports.Link(1, settingsDir.filePath(QStringLiteral("no-such-tty")).toStdString());
     CreateForm();
