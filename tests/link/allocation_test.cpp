@@ -42,12 +42,13 @@ TEST_F(Allocation, RequestsAllocateNothingWhateverTheirEnd) {
 
 TEST(AllocationCounter, SeesAnAllocation) {
     allocation::Reset();
-    int* p = nullptr;
+    // Through a volatile pointer, so the optimiser cannot drop the new and delete pair.
+    static int* volatile escaped = nullptr;
     {
         allocation::Counting counting;
-        p = new int(7);
+        escaped = new int(7);
     }
-    delete p;
+    delete escaped;
     EXPECT_EQ(allocation::Count(), 1);
 }
 
