@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/distinct_palette.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -193,20 +194,8 @@ TEST_F(CalibrationPage, TheNextTickReplacesAButtonsTextButItsCaptionStaysRed) {
 // tells them apart shows that a restored caption takes the window-text colour, as the field does.
 class CalibrationPageColours : public CalibrationPage {
 protected:
-    void SetUp() override {
-        saved_ = QApplication::palette();
-        QPalette palette = saved_;
-        palette.setColor(QPalette::Text, QColor(0, 96, 0));
-        palette.setColor(QPalette::WindowText, QColor(0, 96, 0));
-        palette.setColor(QPalette::ButtonText, QColor(0, 0, 160));
-        QApplication::setPalette(palette);
-        CalibrationPage::SetUp();
-    }
-    void TearDown() override {
-        CalibrationPage::TearDown();
-        QApplication::setPalette(saved_);
-    }
-    QPalette saved_;
+    // In force from before SetUp creates the window until after TearDown has closed it.
+    DistinctTextPalette palette_;
 };
 
 TEST_F(CalibrationPageColours, SuccessRestoresTheWindowTextColour) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/distinct_palette.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -111,20 +112,8 @@ TEST_F(ReadingsPage, AllThreeAnsweredWithClearFlags) {
 // cannot tell the two apart; a palette that does shows which of them each look takes.
 class ReadingsPageColours : public ReadingsPage {
 protected:
-    void SetUp() override {
-        saved_ = QApplication::palette();
-        QPalette palette = saved_;
-        palette.setColor(QPalette::Text, QColor(0, 96, 0));
-        palette.setColor(QPalette::WindowText, QColor(0, 96, 0));
-        palette.setColor(QPalette::ButtonText, QColor(0, 0, 160));
-        QApplication::setPalette(palette);
-        ReadingsPage::SetUp();
-    }
-    void TearDown() override {
-        ReadingsPage::TearDown();
-        QApplication::setPalette(saved_);
-    }
-    QPalette saved_;
+    // In force from before SetUp creates the window until after TearDown has closed it.
+    DistinctTextPalette palette_;
 };
 
 TEST_F(ReadingsPageColours, ClearBitsTakeButtonTextAndTheReadingWindowText) {
