@@ -18,29 +18,19 @@
 
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "support/platform_window_test.h"
 
 namespace {
 
-class ControlsTest : public testing::Test {
+class ControlsTest : public PlatformWindowTest {
 protected:
     void SetUp() override {
-        window_ = std::make_unique<QWidget>();
+        PlatformWindowTest::SetUp();
         window_->resize(600, 400);
-        Application()->ExceptionBoxHook = [this](const QString&, const QString& text) {
-            boxes_.push_back(text);
-        };
     }
-    void TearDown() override { Application()->ExceptionBoxHook = nullptr; }
 
-    void Show() {
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    }
     void Log(const std::string& what) { log_.push_back(what); }
 
-    std::unique_ptr<QWidget> window_;
-    std::vector<QString> boxes_;
     std::vector<std::string> log_;
 };
 
@@ -88,7 +78,7 @@ TEST_F(ControlsTest, RadioTurningOnRunsItsActionWithThePreviousOneAlreadyOff) {
     SetChecked(second, true);  // already on: nothing
     EXPECT_EQ(log_.size(), 2u);
 
-    Show();
+    ShowActive();
     QTest::mouseClick(first, Qt::LeftButton);  // the user's click
     EXPECT_EQ(log_.back(), "execute first=on second=off");
     QTest::mouseClick(first, Qt::LeftButton);  // the selected one again: nothing
@@ -144,7 +134,7 @@ TEST_F(ControlsTest, SetCheckedRethrowsWhatTheActionRaised) {
     EXPECT_TRUE(radio->isChecked());
     EXPECT_TRUE(boxes_.empty());
 
-    Show();
+    ShowActive();
     QTest::mouseClick(other, Qt::LeftButton);
     QTest::mouseClick(radio, Qt::LeftButton);  // the user's click: the box
     EXPECT_EQ(boxes_, std::vector<QString>{QStringLiteral("точка.")});
@@ -188,7 +178,7 @@ TEST_F(ControlsTest, RadioGroupIndexClearsAndHoldsWithinItsItems) {
     group->SetItemIndex(2);
     EXPECT_EQ(group->ItemIndex(), 2) << "exclusive again after clearing";
 
-    Show();
+    ShowActive();
     QTest::mouseClick(group->Buttons()[0], Qt::LeftButton);
     EXPECT_EQ(group->ItemIndex(), 0);
     EXPECT_TRUE(group->Buttons()[0]->isVisible());
@@ -211,7 +201,7 @@ TEST_F(ControlsTest, FontColourAppliesToEveryKindOfControl) {
     auto* group = new TRadioGroup(window_.get());
     group->SetItems({"a", "b"});
     const std::vector<QWidget*> controls{edit, list, label, check, box, button, group};
-    Show();
+    ShowActive();
     for (QWidget* w : controls) {
         EXPECT_EQ(FontColor(w), clWindowText()) << w->metaObject()->className();
         SetFontColor(w, clRed());
@@ -291,7 +281,7 @@ protected:
         }
         buttons_[1]->GroupIndex = 1;
         buttons_[2]->GroupIndex = 1;
-        Show();
+        ShowActive();
     }
     std::vector<TAction*> actions_;
     std::vector<TSpeedButton*> buttons_;
@@ -378,7 +368,7 @@ TEST_F(ControlsTest, ListHandlerRunsOnTheUsersPickOnly) {
     BindActivated(list, [&] { picks.push_back(list->currentIndex()); });
     list->setCurrentIndex(1);  // the program
     EXPECT_TRUE(picks.empty());
-    Show();
+    ShowActive();
     list->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
     QTest::keyClick(list, Qt::Key_Down);  // the user
@@ -395,7 +385,7 @@ TEST_F(ControlsTest, ClickHandlerIsGuarded) {
         ++runs;
         throw std::runtime_error("not a platform exception");
     });
-    Show();
+    ShowActive();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(boxes_, std::vector<QString>{QString()}) << "shown with an empty message";

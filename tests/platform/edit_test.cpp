@@ -13,14 +13,15 @@
 
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "support/platform_window_test.h"
 
 namespace {
 
 // A shown, active window with two edits and a button, the exception box recorded.
-class EditTest : public testing::Test {
+class EditTest : public PlatformWindowTest {
 protected:
     void SetUp() override {
-        window_ = std::make_unique<QWidget>();
+        PlatformWindowTest::SetUp();
         auto* layout = new QVBoxLayout(window_.get());
         a_ = new TEdit(window_.get());
         b_ = new TEdit(window_.get());
@@ -29,16 +30,10 @@ protected:
         layout->addWidget(a_);
         layout->addWidget(b_);
         layout->addWidget(button_);
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowActive());
         // The window's activation gave the first edit the focus; each test starts elsewhere.
         Focus(button_);
-        Application()->ExceptionBoxHook = [this](const QString&, const QString& text) {
-            boxes_.push_back(text);
-        };
     }
-    void TearDown() override { Application()->ExceptionBoxHook = nullptr; }
 
     void Focus(QWidget* w, Qt::FocusReason reason = Qt::OtherFocusReason) {
         w->setFocus(reason);
@@ -51,11 +46,9 @@ protected:
         edit->OnExit = [this, name](QObject*) { Log("exit " + name); };
     }
 
-    std::unique_ptr<QWidget> window_;
     TEdit* a_ = nullptr;
     TEdit* b_ = nullptr;
     QPushButton* button_ = nullptr;
-    std::vector<QString> boxes_;
     std::vector<std::string> log_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/sysutils.h"
+#include "support/platform_window_test.h"
 
 namespace {
 
@@ -55,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"!cccccc;1; ", "кгс/см", "кгс/см"}, FitCase{"!cccccc;1; ", "abcdefgh", "cdefgh"},
         FitCase{"!cccccc;1; ", " a b ", "  a b "}));
 
-class MaskEditTest : public testing::Test {
+class MaskEditTest : public PlatformWindowTest {
 protected:
     void SetUp() override {
-        window_ = std::make_unique<QWidget>();
+        PlatformWindowTest::SetUp();
         auto* layout = new QVBoxLayout(window_.get());
         dead_ = new TMaskEdit(window_.get());
         dead_->setMaxLength(3);
@@ -69,14 +70,8 @@ protected:
         unit_->SetEditMask(kUnitMask);
         layout->addWidget(dead_);
         layout->addWidget(unit_);
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        Application()->ExceptionBoxHook = [this](const QString&, const QString& text) {
-            boxes_.push_back(text);
-        };
+        ASSERT_NO_FATAL_FAILURE(ShowActive());
     }
-    void TearDown() override { Application()->ExceptionBoxHook = nullptr; }
 
     void FocusAll(TMaskEdit* edit) {
         edit->setFocus(Qt::TabFocusReason);
@@ -90,10 +85,8 @@ protected:
         edit->setCursorPosition(0);
     }
 
-    std::unique_ptr<QWidget> window_;
     TMaskEdit* dead_ = nullptr;
     TMaskEdit* unit_ = nullptr;
-    std::vector<QString> boxes_;
 };
 
 TEST_F(MaskEditTest, TheFormTextIsFittedToTheNewMask) {

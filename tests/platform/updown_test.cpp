@@ -11,6 +11,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/sysutils.h"
+#include "support/platform_window_test.h"
 
 namespace {
 
@@ -23,24 +24,18 @@ struct Offer {
 // An edit with its spinner in a shown window, wired the way the window wires its two
 // spinners: the device number (a hook that refuses what lies outside the range) and the
 // network address (no hook); both run the same three-step field rule on every change.
-class UpDownTest : public testing::Test {
+class UpDownTest : public PlatformWindowTest {
 protected:
     void SetUp() override {
-        window_ = std::make_unique<QWidget>();
+        PlatformWindowTest::SetUp();
         auto* layout = new QHBoxLayout(window_.get());
         edit_ = new TEdit(window_.get());
         spin_ = new TUpDown(window_.get());
         layout->addWidget(edit_);
         layout->addWidget(spin_);
         spin_->SetAssociate(edit_);
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        Application()->ExceptionBoxHook = [this](const QString&, const QString& text) {
-            boxes_.push_back(text);
-        };
+        ASSERT_NO_FATAL_FAILURE(ShowActive());
     }
-    void TearDown() override { Application()->ExceptionBoxHook = nullptr; }
 
     void DeviceNumberWiring() {
         spin_->SetRange(0, 255);
@@ -76,13 +71,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return edit_->hasFocus(); }));
     }
 
-    std::unique_ptr<QWidget> window_;
     TEdit* edit_ = nullptr;
     TUpDown* spin_ = nullptr;
     std::vector<Offer> offers_;
     short accepted_ = -999;
     int ruleRuns_ = 0;
-    std::vector<QString> boxes_;
 };
 
 TEST_F(UpDownTest, ProgramPositionIsOfferedWithDirectionZeroAndTakenWhenAccepted) {
