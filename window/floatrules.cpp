@@ -1,7 +1,6 @@
 #include "window/floatrules.h"
 
 #include <locale.h>
-#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -188,42 +187,40 @@ long double TextToFloat(const QString& text) {
     return value;
 }
 
-bool NarrowToSingle(long double value, float& single) {
-    if (!std::isfinite(value)) {
-        single = static_cast<float>(value);
-        return true;
-    }
-    // Beyond the largest float by half a step the nearest value is an infinity.
-    const long double largest = std::numeric_limits<float>::max();
-    const long double overflow = largest + std::ldexp(1.0L, FLT_MAX_EXP - FLT_MANT_DIG - 1);
-    const long double magnitude = std::fabs(value);
-    if (magnitude >= overflow)
-        return false;
-    if (magnitude > largest) {
-        single = value < 0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
-        return true;
-    }
-    single = static_cast<float>(value);
-    return true;
-}
+namespace {
 
-bool NarrowToDouble(long double value, double& result) {
-    if constexpr (LDBL_MANT_DIG > DBL_MANT_DIG) {
+// The nearest value of a narrower type, as a conversion rounding to nearest gives it; false when
+// the value lies beyond that type's range (half a step past its largest value or more), where
+// the nearest value would be an infinity.
+template <typename Narrow>
+bool NarrowTo(long double value, Narrow& result) {
+    using Limits = std::numeric_limits<Narrow>;
+    if constexpr (std::numeric_limits<long double>::digits > Limits::digits) {
         if (std::isfinite(value)) {
-            const long double largest = std::numeric_limits<double>::max();
-            const long double overflow = largest + std::ldexp(1.0L, DBL_MAX_EXP - DBL_MANT_DIG - 1);
+            const long double largest = Limits::max();
+            const long double overflow =
+                largest + std::ldexp(1.0L, Limits::max_exponent - Limits::digits - 1);
             const long double magnitude = std::fabs(value);
             if (magnitude >= overflow)
                 return false;
             if (magnitude > largest) {
-                result = value < 0 ? -std::numeric_limits<double>::max()
-                                   : std::numeric_limits<double>::max();
+                result = value < 0 ? -Limits::max() : Limits::max();
                 return true;
             }
         }
     }
-    result = static_cast<double>(value);
+    result = static_cast<Narrow>(value);
     return true;
+}
+
+}  // namespace
+
+bool NarrowToSingle(long double value, float& single) {
+    return NarrowTo(value, single);
+}
+
+bool NarrowToDouble(long double value, double& result) {
+    return NarrowTo(value, result);
 }
 
 bool TryTextToSingle(const QString& text, float& value) {
