@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sysutils.h"
+#include "support/plausible_instrument.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -88,14 +89,7 @@ TEST_F(StandardFrameTest, ReadsAndWritesTheSettingsFile) {
 // The standard build's window on its mode page, against an instrument with plausible values.
 // With TUNE_SCREENSHOT_DIR set (scripts/screenshots) the pictures are also saved there.
 TEST_F(StandardFrameTest, RendersTheWindowOnItsModePage) {
-    instrument.SetFloat(0x0A00, 0.5f);
-    instrument.SetFloat(0x0A02, 80.0f);
-    instrument.SetFloat(0x0A04, 0.0f);
-    instrument.SetFloat(0x0A06, 100.0f);
-    instrument.SetRegister(0x0A0C, 1);
-    instrument.SetRegister(0x0A0D, 1);
-    instrument.SetText(0x0A0E, ToCp1251(QStringLiteral("°C")).toStdString(), 3);
-    instrument.SetRegister(0x0A12, 1);
+    SeedPlausibleInstrument(instrument);
     TfrmMain& w = CreateForm();
     Start();
     Press(w.sbMode);
