@@ -88,12 +88,13 @@ QChar DecimalSeparator() {
 namespace {
 
 // Bytes 0x80 to 0xBF of code page 1251; 0xC0 to 0xFF are U+0410 to U+044F in order. 0x98 has
-// no character in the code page (0 here).
+// no character in the code page; it stands for the C1 control U+0098, as Windows' own table
+// has it, so a text the instrument sent with that byte goes back with the same byte.
 constexpr char16_t kCp1251High[64] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
     0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
     0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
     0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
@@ -108,7 +109,7 @@ char EncodeCp1251(char32_t c) {
         return static_cast<char>(c - 0x0410 + 0xC0);
     }
     for (int i = 0; i < 64; ++i) {
-        if (kCp1251High[i] != 0 && kCp1251High[i] == c) {
+        if (kCp1251High[i] == c) {
             return static_cast<char>(0x80 + i);
         }
     }
@@ -126,7 +127,6 @@ QByteArray ToCp1251(const QString& text) {
     return bytes;
 }
 
-// The undefined byte 0x98 reads as '?', the same mark a character that cannot be sent gets.
 QString FromCp1251(const QByteArray& bytes) {
     QString text;
     text.reserve(bytes.size());
@@ -137,8 +137,7 @@ QString FromCp1251(const QByteArray& bytes) {
         } else if (u >= 0xC0) {
             text.append(QChar(static_cast<char16_t>(0x0410 + (u - 0xC0))));
         } else {
-            const char16_t c = kCp1251High[u - 0x80];
-            text.append(c != 0 ? QChar(c) : QLatin1Char('?'));
+            text.append(QChar(kCp1251High[u - 0x80]));
         }
     }
     return text;

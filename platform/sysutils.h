@@ -38,6 +38,8 @@ QString IntToStr(long long value);
 // The locale's decimal separator at the moment of the call (QLocale().decimalPoint()).
 QChar DecimalSeparator();
 
-// Code page 1251 both ways; a character the code page cannot hold becomes '?'.
+// Code page 1251 both ways: every byte reads as a character of its own that writes back as the
+// same byte (0x98, which has no character, as U+0098); a character the code page cannot hold
+// becomes '?'.
 QByteArray ToCp1251(const QString& text);
 QString FromCp1251(const QByteArray& bytes);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QProcess>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -112,10 +113,25 @@ TEST(Cp1251Test, AgreesWithIconvOnEveryByte) {
     }
     EXPECT_EQ(ToCp1251(expected), all);
 
-    // 0x98 is the one byte without a character: iconv refuses it, here it reads as '?'.
+    // 0x98 is the one byte without a character: iconv refuses it, here it reads as the C1
+    // control U+0098, as Windows reads it.
     Iconv(QByteArray(1, '\x98'), &exitCode);
     EXPECT_NE(exitCode, 0);
-    EXPECT_EQ(FromCp1251(QByteArray(1, '\x98')), QStringLiteral("?"));
+    EXPECT_EQ(FromCp1251(QByteArray(1, '\x98')), QString(QChar(0x0098)));
+}
+
+// A text the instrument sent is written back unchanged: every byte reads as a character of its
+// own that writes back as that byte, 0x98 included.
+TEST(Cp1251Test, EveryByteReadsAsItsOwnCharacterAndWritesBackAsItself) {
+    QSet<QChar> seen;
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, static_cast<char>(b));
+        const QString text = FromCp1251(byte);
+        ASSERT_EQ(text.size(), 1) << "byte " << b;
+        EXPECT_FALSE(seen.contains(text[0])) << "byte " << b << " shares its character";
+        seen.insert(text[0]);
+        EXPECT_EQ(ToCp1251(text), byte) << "byte " << b;
+    }
 }
 
 TEST(Cp1251Test, TextsBothWays) {
