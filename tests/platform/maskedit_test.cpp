@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"!cccccc;1; ", "ab", "    ab"}, FitCase{"!cccccc;1; ", "", "      "},
         FitCase{"!cccccc;1; ", "mA", "    mA"}, FitCase{"!cccccc;1; ", "°C", "    °C"},
         FitCase{"!cccccc;1; ", "кгс/см", "кгс/см"}, FitCase{"!cccccc;1; ", "abcdefgh", "cdefgh"},
-        FitCase{"!cccccc;1; ", " a b ", "  a b "}));
+        FitCase{"!cccccc;1; ", " a b ", "  a b "},
+        // Any character at all, as an instrument's text may hold it: control characters, the
+        // soft hyphen, U+0098 (code page 1251's byte without a character).
+        FitCase{"!cccccc;1; ", "\x01\x09\x1F\x7F\xC2\xAD\xC2\x98",
+                "\x01\x09\x1F\x7F\xC2\xAD\xC2\x98"},
+        FitCase{"!cccccc;1; ", "\x0A\xC2\xAD", "    \x0A\xC2\xAD"}));
 
 class MaskEditTest : public PlatformWindowTest {
 protected:
