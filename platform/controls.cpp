@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 #include "platform/application.h"
 
 QColor clRed() {
@@ -24,8 +26,30 @@ QColor clBtnFace() {
     return QApplication::palette().color(QPalette::Active, QPalette::Button);
 }
 
+namespace {
+
+bool Holds(const QPalette& palette, std::initializer_list<QPalette::ColorGroup> groups,
+           std::initializer_list<QPalette::ColorRole> roles, const QColor& colour) {
+    for (const auto group : groups) {
+        for (const auto role : roles) {
+            if (palette.color(group, role) != colour) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 // The disabled look stays the style's, so a red field that is disabled still reads as disabled.
 void SetFontColor(QWidget* control, const QColor& colour) {
+    // The same colour again is no change: a poll sets it ten times a second, and a new palette
+    // costs a palette event and a repaint each time.
+    if (Holds(control->palette(), {QPalette::Active, QPalette::Inactive},
+              {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}, colour)) {
+        return;
+    }
     QPalette palette = control->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Text, colour);
@@ -41,6 +65,11 @@ QColor FontColor(const QWidget* control) {
 }
 
 void SetBackgroundColor(QWidget* control, const QColor& colour) {
+    if (control->autoFillBackground() &&
+        Holds(control->palette(), {QPalette::Active, QPalette::Inactive, QPalette::Disabled},
+              {QPalette::Window, QPalette::Button}, colour)) {
+        return;
+    }
     QPalette palette = control->palette();
     palette.setColor(QPalette::Window, colour);
     palette.setColor(QPalette::Button, colour);

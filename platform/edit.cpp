@@ -131,7 +131,11 @@ void TMaskEdit::SetText(const QString& text) {
         TEdit::SetText(text);
         return;
     }
-    guard::ProgramChange([&] { Show(Fit(text), static_cast<int>(slots_.size())); });
+    const QString value = Fit(text);
+    if (value == value_) {
+        return;
+    }
+    guard::ProgramChange([&] { Show(value, static_cast<int>(slots_.size())); });
 }
 
 QString TMaskEdit::Text() const {
@@ -285,7 +289,9 @@ void TMaskEdit::Type(const QString& text) {
             typed = true;
             continue;
         }
-        if (at >= n || !Accepts(slots_[static_cast<std::size_t>(at)], c)) {
+        // Keys and the clipboard bring printable characters only, as into a plain edit.
+        const bool printable = c.isPrint() || c == QLatin1Char(' ');
+        if (at >= n || !printable || !Accepts(slots_[static_cast<std::size_t>(at)], c)) {
             break;
         }
         value[at] = c;

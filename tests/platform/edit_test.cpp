@@ -13,6 +13,7 @@
 
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "support/paint_counter.h"
 #include "support/platform_window_test.h"
 
 namespace {
@@ -65,6 +66,32 @@ TEST_F(EditTest, ChangeRunsInsideSetTextAndNotForTheSameText) {
     a_->SetText(QString());
     EXPECT_EQ(seen.back(), QString());
     EXPECT_EQ(a_->Text(), QString());
+}
+
+// Setting an edit to the text it holds is no change at all: a poll that shows a steady reading
+// leaves the user's selection and the caret alone and draws nothing.
+TEST_F(EditTest, TheSameTextAgainKeepsSelectionAndCaretAndDrawsNothing) {
+    auto* unit = new TMaskEdit(window_.get());
+    unit->SetEditMask(QStringLiteral("!cccccc;1; "));
+    window_->layout()->addWidget(unit);
+    unit->show();
+    for (TEdit* edit : {a_, static_cast<TEdit*>(unit)}) {
+        SCOPED_TRACE(edit == a_ ? "edit" : "masked edit");
+        edit->SetText(QStringLiteral("12.345"));
+        int changes = 0;
+        edit->OnChange = [&changes](QObject*) { ++changes; };
+        edit->setSelection(1, 2);
+        ASSERT_TRUE(PaintCounter::Flush(button_));
+        PaintCounter paints;
+        paints.Watch(edit);
+
+        edit->SetText(QStringLiteral("12.345"));
+        ASSERT_TRUE(PaintCounter::Flush(button_));
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("2."));
+        EXPECT_EQ(edit->cursorPosition(), 3);
+        EXPECT_EQ(paints.Painted(), std::vector<std::string>{});
+        EXPECT_EQ(changes, 0);
+    }
 }
 
 TEST_F(EditTest, ChangeRunsForEveryTypedCharacter) {
