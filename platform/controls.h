@@ -43,8 +43,10 @@ QColor BackgroundColor(const QWidget* control);
 
 // An edit whose change, enter and exit events the window sets and clears at run time.
 // OnChange runs inside the call that changed the text (typing or the program), never when the
-// text is set to what it already is. OnEnter/OnExit run when the focus moves between controls
-// of the window, never on window activation or a popup.
+// text is set to what it already is; setting the same text changes nothing at all (selection,
+// caret and picture stay). OnEnter/OnExit run when the focus moves from one control of the window
+// to another, whatever reason Qt gives; a box, another window, a popup or the menu bar that takes
+// the focus and gives it back to the same edit runs neither.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -4,14 +4,16 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenuBar>
+#include <QPointer>
 
 #include "platform/application.h"
 #include "platform/controls.h"
 
 namespace {
 
-// Focus that comes and goes with the window's activation, a popup or the menu bar is no move
-// between controls: the exception box opening over a field is no exit.
+// Focus that leaves with the window's activation, for a popup or for the menu bar may come back
+// where it was: the exception box opening over a field is no exit, not yet.
 bool MovesBetweenControls(const QFocusEvent* event) {
     switch (event->reason()) {
         case Qt::ActiveWindowFocusReason:
@@ -31,13 +33,63 @@ void RunHandler(const TNotifyEvent& handler, QObject* sender) {
     }
 }
 
+// The edit of one window that was last entered and not yet left. A box or another window takes
+// the focus with the activation reason, and the focus comes back with that reason too; without
+// a window manager it comes back only when the user clicks, and then onto the control clicked.
+// So whether the focus moved between controls shows only by where it lands: on the edit still
+// entered it never left, anywhere else in the window the entered edit has been left.
+class EnteredEdit : public QObject {
+public:
+    static EnteredEdit* Of(QWidget* window) {
+        for (QObject* child : window->children()) {
+            if (auto* record = dynamic_cast<EnteredEdit*>(child)) {
+                return record;
+            }
+        }
+        return new EnteredEdit(window);
+    }
+
+    // The entered edit, if any, is left: its exit runs.
+    void Leave() {
+        const QPointer<TEdit> left = edit;
+        edit = nullptr;
+        if (left) {
+            RunHandler(left->OnExit, left);
+        }
+    }
+
+    QPointer<TEdit> edit;
+
+private:
+    explicit EnteredEdit(QWidget* window) : QObject(window), window_(window) {
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget* /*old*/, QWidget* now) { Landed(now); });
+    }
+
+    // An edit sees to its own arrival; the menu bar takes the focus only for as long as the
+    // user goes through the menu, and gives it back.
+    void Landed(QWidget* now) {
+        if (edit && now != nullptr && now != edit && now->window() == window_ &&
+            qobject_cast<TEdit*>(now) == nullptr && qobject_cast<QMenuBar*>(now) == nullptr) {
+            Leave();
+        }
+    }
+
+    QWidget* window_;
+};
+
 }  // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, [this] { LineTextChanged(); });
 }
 
+// The same text again is no change: QLineEdit::setText would still drop the selection, move the
+// caret to the end and repaint, so a reading refreshed ten times a second could not be copied.
 void TEdit::SetText(const QString& text) {
+    if (text == this->text()) {
+        return;
+    }
     guard::ProgramChange([&] { setText(text); });
 }
 
@@ -45,17 +97,26 @@ QString TEdit::Text() const {
     return text();
 }
 
+// Whatever reason Qt gives: back on the edit still entered is no move, anywhere else it is one.
 void TEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (MovesBetweenControls(event)) {
-        RunHandler(OnEnter, this);
+    EnteredEdit* entered = EnteredEdit::Of(window());
+    if (entered->edit == this) {
+        return;
     }
+    entered->Leave();
+    entered->edit = this;
+    RunHandler(OnEnter, this);
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (MovesBetweenControls(event)) {
-        RunHandler(OnExit, this);
+    if (!MovesBetweenControls(event)) {
+        return;
+    }
+    EnteredEdit* entered = EnteredEdit::Of(window());
+    if (entered->edit == this) {
+        entered->Leave();
     }
 }
 
@@ -157,7 +218,9 @@ bool TMaskEdit::Accepts(const Slot& slot, QChar c) const {
         case u'a':
             return c.isLetterOrNumber();
         default:
-            return c.isPrint() || c == QLatin1Char(' ');
+            // Any character at all: a text the instrument sent keeps every byte in its place,
+            // control characters and the soft hyphen included.
+            return true;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -247,6 +248,54 @@ TEST_F(EditTest, NoEnterOrExitOnActivationOrPopup) {
     menu.close();
     ASSERT_TRUE(QTest::qWaitFor([this] { return a_->hasFocus(); }));
     EXPECT_TRUE(log_.empty()) << log_.front();
+
+    // The menu bar takes the focus while the user goes through it by the keyboard (Alt), and
+    // gives it back.
+    auto* bar = new QMenuBar(window_.get());
+    bar->addMenu(QStringLiteral("Файл"));
+    bar->show();
+    bar->setFocus(Qt::MenuBarFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->hasFocus(); }));
+    a_->setFocus(Qt::MenuBarFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return a_->hasFocus(); }));
+    EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+// Without a window manager the window left for a box or another window becomes active again only
+// when the user clicks into it, and the focus then arrives on the control clicked with the
+// activation reason, as it does when it comes back to the field it left. Where it lands decides:
+// on the field still entered nothing runs, anywhere else that field is left (and an edit
+// entered).
+TEST_F(EditTest, ComingBackFromAnotherWindowOntoAnotherControlIsAMove) {
+    Watch(a_, "a");
+    Watch(b_, "b");
+    const struct {
+        const char* name;
+        QWidget* clicked;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"the field left", a_, {}},
+        {"another edit", b_, {"exit a", "enter b"}},
+        {"a button", button_, {"exit a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Focus(button_);
+        Focus(a_);
+        log_.clear();
+
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        // The window is not active: the click only makes the control the one to get the focus.
+        QTest::mouseClick(c.clicked, Qt::LeftButton);
+        EXPECT_TRUE(log_.empty());
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.clicked->hasFocus(); }));
+        EXPECT_EQ(log_, c.log);
+    }
 }
 
 TEST_F(EditTest, FailureOfEnterReachesTheBoxAndTheFocusStays) {
