@@ -1,5 +1,7 @@
 // Start, Stop and the page switch of the real window, driven through its tool bar and menu
 // against the simulated instrument on COM1.
+#include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStatusBar>
@@ -176,6 +178,49 @@ TEST_F(StartStop, EachPageButtonOpensItsPageWithTheActionsCaption) {
         ExpectShown(c.page, QString::fromUtf8(c.title));
         EXPECT_TRUE(c.button->Down());
     }
+}
+
+// A page switch hides the page with the control that has the focus. The window itself takes the
+// focus, no control: the keys that follow change nothing, least of all the PC's line speed,
+// which comes next in the tab chain. The field left runs its exit.
+TEST_F(StartStop, APageSwitchLeavesTheFocusWithTheWindowItself) {
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const int speed = form->cmbSpeed->currentIndex();
+    const struct {
+        const char* name;
+        TSpeedButton* from;
+        QWidget* focused;
+        TSpeedButton* to;
+    } cases[] = {
+        {"set point, to the readings", form->sbMode, form->edtModeRangeSet, form->sbData},
+        {"set point, to the mode page again", form->sbMode, form->edtModeRangeSet, form->sbMode},
+        {"a read button, to the port page", form->sbMode, form->btnModeUnitRd, form->sbPort},
+        {"device name, to the mode page", form->sbInformation, form->edtInformationDevName,
+         form->sbMode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Press(c.from);
+        QTest::mouseClick(c.focused, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.focused->hasFocus(); }));
+        Press(c.to);
+        const QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName() : QString(), form->objectName());
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_End})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(form->cmbSpeed->currentIndex(), speed);
+    }
+
+    // The set point was left: its watcher is gone, a text put there stands as it comes.
+    Press(form->sbMode);
+    form->edtModeTopRange->SetText(QStringLiteral("100"));
+    QTest::mouseClick(form->edtModeRangeSet, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->edtModeRangeSet->hasFocus(); }));
+    Press(form->sbData);
+    form->edtModeRangeSet->SetText(QStringLiteral("500"));
+    EXPECT_EQ(form->edtModeRangeSet->Text(), QStringLiteral("500"));
 }
 
 TEST_F(StartStop, PressingTheShownPagesButtonReadsItAgain) {
