@@ -1,10 +1,12 @@
 // The mode page's typing limits, driven as the user drives them: focus into a field, type, leave
 // with Tab. Exception boxes are recorded by the fixture.
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "support/mode_page_fixture.h"
+#include "window/about.h"
 
 namespace {
 
@@ -43,6 +46,40 @@ protected:
     void Leave(QWidget* field) {
         QTest::keyClick(field, Qt::Key_Tab);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }));
+    }
+
+    // The about box comes up from the menu and is closed with its OK button from inside its own
+    // loop. Without a window manager nothing activates the main window again: it stays inactive
+    // until the user clicks into it.
+    void AboutBoxComesAndGoes() {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            poll.stop();
+            seen = true;
+            QTest::mouseClick(box->OKButton, Qt::LeftButton);
+        });
+        poll.start();
+        form->mnuAbout->trigger();
+        ASSERT_TRUE(seen) << "no about box appeared";
+    }
+    // The user clicks a control after the box: a window manager has made the window active
+    // again already, giving the focus back to the field left; without one the click itself
+    // activates the window, and the focus arrives on the control clicked.
+    void ClickAfterTheBox(QWidget* control, bool windowManager, QWidget* left) {
+        if (windowManager) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            ASSERT_TRUE(QTest::qWaitFor([left] { return left->hasFocus(); }));
+        }
+        QTest::mouseClick(control, Qt::LeftButton);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([control] { return control->hasFocus(); }));
     }
 
     // "1100": positions 1 and 2 enabled, 3 and 4 disabled.
@@ -341,6 +378,61 @@ TEST_F(ModeTypingTest, SetPointEnteredWithAnEmptyTopIsNotWatched) {
     f.edtModeTopRange->SetText(QStringLiteral("100"));
     ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
     EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+}
+
+// After the about box, a move from one field to another leaves the one and enters the other, with
+// a window manager or without: the set point's limit and the top's bounds hold from the move on.
+TEST_F(ModeTypingTest, AMoveBetweenFieldsAfterTheAboutBoxLeavesOneAndEntersTheOther) {
+    TfrmMain& f = ActiveForm();
+    ASSERT_NO_FATAL_FAILURE(OpenModePage());
+    for (const bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "with a window manager" : "without a window manager");
+        ASSERT_NO_FATAL_FAILURE(Enter(f.btnModeBlinkRd));
+        f.edtModeBottomRange->SetText(QStringLiteral("50"));
+        f.edtModeTopRange->SetText(QStringLiteral("100"));
+        f.edtModeRangeSet->SetText(QStringLiteral("500"));
+        ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
+        ASSERT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+
+        // Set point to top: the top's entry applies its bottom at once, and the set point's
+        // watcher is gone.
+        f.edtModeBottomRange->SetText(QStringLiteral("200"));
+        ASSERT_NO_FATAL_FAILURE(AboutBoxComesAndGoes());
+        ASSERT_NO_FATAL_FAILURE(
+            ClickAfterTheBox(f.edtModeTopRange, windowManager, f.edtModeRangeSet));
+        EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("200,000"));
+        f.edtModeRangeSet->SetText(QStringLiteral("500"));
+        EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("500"));
+
+        // Top to set point: the set point's entry applies 1.2 times the top, and the top is
+        // bounded no more, only its decimal-point rule follows it.
+        ASSERT_NO_FATAL_FAILURE(AboutBoxComesAndGoes());
+        ASSERT_NO_FATAL_FAILURE(
+            ClickAfterTheBox(f.edtModeRangeSet, windowManager, f.edtModeTopRange));
+        EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("240,000"));
+        f.edtModeTopRange->SetText(QStringLiteral("1500"));
+        EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("1500"));
+        EXPECT_EQ(SelectedPosition(), 1);
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// The box gives the focus back to the field left: it was never left, so neither its exit nor
+// its entry runs. Its watcher stays, and a limit that changed meanwhile is not applied until
+// the next change.
+TEST_F(ModeTypingTest, TheAboutBoxGivingTheFocusBackRunsNeitherExitNorEntry) {
+    TfrmMain& f = ActiveForm();
+    ASSERT_NO_FATAL_FAILURE(OpenModePage());
+    f.edtModeTopRange->SetText(QStringLiteral("100"));
+    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
+    Type(f.edtModeRangeSet, QStringLiteral("110"));
+    f.edtModeTopRange->SetText(QStringLiteral("50"));
+    ASSERT_NO_FATAL_FAILURE(AboutBoxComesAndGoes());
+    ASSERT_NO_FATAL_FAILURE(ClickAfterTheBox(f.edtModeRangeSet, false, f.edtModeRangeSet));
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("110"));
+    QTest::keyClick(f.edtModeRangeSet, Qt::Key_0);
+    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("60,000"));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ModeTypingTest, SetPointEnteredHoldingNoNumberBringsTheBox) {
