@@ -144,6 +144,29 @@ TEST_F(InformationPage, ACyrillicNameTravelsInCodePage1251) {
     EXPECT_EQ(instrument.Register(0x0B01), 0x0000);
 }
 
+// A name read and written back unedited reaches the instrument as it came, byte for byte, for
+// every byte but the zero that ends it; the version shows every byte it carries.
+TEST_F(InformationPage, EveryByteOfANameGoesBackAsItCame) {
+    OpenPage();
+    for (int b = 1; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        for (const std::string& name : {std::string(20, c), std::string{c, 'x', c}}) {
+            SCOPED_TRACE("byte " + std::to_string(b) + ", " + std::to_string(name.size()) +
+                         " bytes");
+            instrument.SetText(0x0B00, name, 10);
+            instrument.SetText(0x0100, name, 10);
+            Press(form->btnInformationDevNameRd);
+            Press(form->btnInformationProgVerRd);
+            ASSERT_EQ(Errors(), "");
+            EXPECT_EQ(ToCp1251(form->edtInformationProgVer->text()).toStdString(), name);
+            instrument.ClearFrames();
+            Press(form->btnInformationDevNameWr);
+            EXPECT_EQ(LastWrittenName(), OnTheLine(name));
+            EXPECT_EQ(ToCp1251(form->edtInformationDevName->text()).toStdString(), name);
+        }
+    }
+}
+
 TEST_F(InformationPage, ALongNameIsSentAsItsFirstTwentyAndShownWhole) {
     OpenPage();
     const QString name = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters

@@ -219,6 +219,46 @@ TEST_F(ModeDisplayTest, UnitTextsTravelInTheirSixPositions) {
     EXPECT_EQ(FontColor(form->edtModeUnit), clRed());
 }
 
+// A unit read and written back unedited reaches the instrument as it came, byte for byte, for
+// every byte but zero. A shorter unit stands right-aligned in the six positions, so it goes
+// back behind spaces: a blank position and a space byte are one and the same.
+TEST_F(ModeDisplayTest, EveryByteOfAUnitGoesBackInItsPlace) {
+    ASSERT_NO_FATAL_FAILURE(OpenModePage());
+    // The six bytes of the last write as the instrument holds them, in text order.
+    const auto written = [this] {
+        const auto frames = instrument.Frames();
+        if (frames.empty() || frames.back().bytes.size() != 15)
+            return std::string();
+        const sim::Bytes& f = frames.back().bytes;
+        std::string bytes;
+        for (std::size_t i = 7; i < 13; i += 2)
+            bytes += {static_cast<char>(f[i + 1]), static_cast<char>(f[i])};
+        return bytes;
+    };
+    for (int b = 1; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const struct {
+            std::string sent;
+            std::string back;
+        } cases[] = {
+            {std::string(6, c), std::string(6, c)},
+            {std::string{c, 'm', ' ', c, 'A', c}, std::string{c, 'm', ' ', c, 'A', c}},
+            {std::string{c}, std::string("     ") + c},
+        };
+        for (const auto& unit : cases) {
+            SCOPED_TRACE("byte " + std::to_string(b) + ", unit of " +
+                         std::to_string(unit.sent.size()));
+            instrument.SetText(0x0A0E, unit.sent, 3);
+            Press(form->btnModeUnitRd);
+            ASSERT_EQ(Errors(), QString());
+            instrument.ClearFrames();
+            Press(form->btnModeUnitWr);
+            EXPECT_EQ(written(), unit.back);
+            EXPECT_EQ(ToCp1251(form->edtModeUnit->Text()).toStdString(), unit.back);
+        }
+    }
+}
+
 TEST_F(ModeDisplayTest, ScaleTypeSelectsItsItem) {
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
     for (auto [value, item] : {std::pair{3, 3}, {9, 3}, {1, 1}}) {
