@@ -21,31 +21,25 @@ struct TIndicator {
 // line break, so the label keeps the text exactly as built.
 constexpr auto LineBreak = "\r\n";
 
-// A flag group after its request has returned: every picture hidden first, so exactly one look
-// per indicator is shown whatever the previous tick showed.
+// A flag group after its request has returned: exactly one look per indicator, whatever the
+// previous tick showed. Each picture goes straight to its final visibility (a steady lamp is not
+// hidden and shown again, so it is not repainted), and a look set again changes nothing.
 template <std::size_t N>
 void ShowFlags(const std::array<TIndicator, N>& group, TLinkResult result,
                const std::uint8_t* buffer) {
-    for (const TIndicator& lamp : group) {
-        lamp.error->hide();
-        lamp.noError->hide();
-        lamp.notAvailable->hide();
-    }
     for (std::size_t bit = 0; bit < N; ++bit) {
         const TIndicator& lamp = group[bit];
-        if (result < 0) {
-            // Greyed, but in the colour of the last answer: the user still sees what it said.
-            lamp.caption->setEnabled(false);
-            lamp.notAvailable->show();
-        } else if (GetFlag(buffer, static_cast<int>(bit))) {
-            lamp.error->show();
-            SetFontColor(lamp.caption, clRed());
-            lamp.caption->setEnabled(true);
-        } else {
-            lamp.noError->show();
-            SetFontColor(lamp.caption, clBtnText());
-            lamp.caption->setEnabled(true);
+        const bool answered = result >= 0;
+        const bool error = answered && GetFlag(buffer, static_cast<int>(bit));
+        lamp.error->setVisible(error);
+        lamp.noError->setVisible(answered && !error);
+        lamp.notAvailable->setVisible(!answered);
+        // Not available: greyed, but in the colour of the last answer, so the user still sees
+        // what it said.
+        if (answered) {
+            SetFontColor(lamp.caption, error ? clRed() : clBtnText());
         }
+        lamp.caption->setEnabled(answered);
     }
 }
 
@@ -54,16 +48,16 @@ void ShowFlags(const std::array<TIndicator, N>& group, TLinkResult result,
 void TfrmMain::TimerDataTxtRd(QObject* /*sender*/) {
     // The page switch binds this tick only while a connected link exists and turns the timer off
     // before the link goes, so the tick itself does not test the link.
-    const auto append = [this](const QString& text) {
-        lblErrors->setText(lblErrors->text() + text);
-    };
+    //
+    // The label speaks for the whole tick: emptied once after the first read, then each failure
+    // adds its text. Nothing is drawn while the tick runs, so the label takes the tick's text
+    // once, at its end: a steady label is not touched.
+    QString errors;
 
     const TLinkResult reading = RequestRead(pcValueText);
-    // The label speaks for the whole tick: emptied once, then each failure adds its text.
-    lblErrors->setText(QString());
     if (reading < 0) {
         SetFontColor(edtDataCur, clRed());
-        append(ErrorText(reading) + QLatin1String(LineBreak));
+        errors += ErrorText(reading) + QLatin1String(LineBreak);
     } else {
         SetFontColor(edtDataCur, clWindowText());
         edtDataCur->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
@@ -77,7 +71,7 @@ void TfrmMain::TimerDataTxtRd(QObject* /*sender*/) {
     const TLinkResult diag = RequestRead(pcSelfDiag);
     ShowFlags(selfDiag, diag, ValueBuffer);
     if (diag < 0) {
-        append(ErrorText(diag) + QLatin1String(LineBreak));
+        errors += ErrorText(diag) + QLatin1String(LineBreak);
     }
 
     const std::array<TIndicator, 4> stored{{
@@ -90,6 +84,10 @@ void TfrmMain::TimerDataTxtRd(QObject* /*sender*/) {
     ShowFlags(stored, eeprom, ValueBuffer);
     if (eeprom < 0) {
         // The last text of a tick has no break behind it.
-        append(ErrorText(eeprom));
+        errors += ErrorText(eeprom);
+    }
+
+    if (lblErrors->text() != errors) {
+        lblErrors->setText(errors);
     }
 }

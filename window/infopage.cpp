@@ -55,7 +55,7 @@ void TfrmMain::ReadProgVer() {
     const TLinkResult result = RequestRead(pcProgVer);
     ReportResult(result, edtInformationProgVer);
     if (result >= 0)
-        edtInformationProgVer->setText(FromCp1251(GetText(ValueBuffer, RegBytes)));
+        edtInformationProgVer->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
 }
 
 void TfrmMain::ReadDevName() {
@@ -64,7 +64,7 @@ void TfrmMain::ReadDevName() {
     const TLinkResult result = RequestRead(pcDevName);
     ReportResult(result, edtInformationDevName);
     if (result >= 0)
-        edtInformationDevName->setText(FromCp1251(GetText(ValueBuffer, RegBytes)));
+        edtInformationDevName->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
 }
 
 void TfrmMain::WriteDevName() {
@@ -79,7 +79,7 @@ void TfrmMain::WriteDevName() {
     if (result < 0)
         return;
     // The name as it went into the buffer, whole, even where only its first 20 bytes were sent.
-    edtInformationDevName->setText(
+    edtInformationDevName->SetText(
         FromCp1251(GetText(ValueBuffer, static_cast<int>(ValueBufferSize))));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/distinct_palette.h"
+#include "support/paint_counter.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -313,6 +314,50 @@ TEST_F(ReadingsPage, AFailedFlagTickFollowedByAGoodOne) {
     EXPECT_EQ(form->edtDataCur->text(), QStringLiteral("12.345"));
     EXPECT_EQ(FontColor(form->edtDataCur), clWindowText());
     EXPECT_EQ(form->lblErrors->text(), QString());
+}
+
+// Ticks that find the instrument as it was set the page to what it shows already, which is no
+// change: the user's selection in the reading stays (it can be copied), and nothing of the page
+// is drawn again, neither while it answers nor while it keeps failing.
+TEST_F(ReadingsPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
+    instrument.SetRegister(SelfDiagReg, 2);
+    instrument.SetRegister(StoredReg, 9);
+    Press(form->sbData);
+    PaintCounter paints;
+    paints.Watch(form->edtDataCur);
+    paints.Watch(form->lblErrors);
+    for (const auto& group : {SelfDiag(), Stored()}) {
+        for (const Lamp& lamp : group) {
+            for (QLabel* label : {lamp.error, lamp.noError, lamp.notAvailable, lamp.caption})
+                paints.Watch(label);
+        }
+    }
+    const auto waitTicks = [this](std::size_t ticks) {
+        const std::size_t target = instrument.FrameCount() + ticks * TickFrames.size();
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= target, 5000);
+    };
+
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing" : "answering");
+        if (failing) {
+            for (const std::uint16_t reg : {ReadingReg, SelfDiagReg, StoredReg})
+                instrument.MisbehaveOn(reg, Misbehave(sim::Misbehaviour::Kind::FlipCrcBit));
+        }
+        // The first tick after a change shows it; from the next one on the instrument is steady.
+        ASSERT_NO_FATAL_FAILURE(waitTicks(2));
+        ASSERT_EQ(form->lblErrors->text().isEmpty(), !failing);
+        form->edtDataCur->setSelection(1, 3);
+        ASSERT_TRUE(PaintCounter::Flush(form->StatusBar1));
+        paints.Reset();
+
+        ASSERT_NO_FATAL_FAILURE(waitTicks(3));
+        ASSERT_TRUE(PaintCounter::Flush(form->StatusBar1));
+        EXPECT_EQ(paints.Painted(), std::vector<std::string>{});
+        EXPECT_EQ(form->edtDataCur->selectedText(), QStringLiteral("2.3"));
+        EXPECT_EQ(form->edtDataCur->text(), QStringLiteral("12.345"));
+        ExpectLooks(SelfDiag(), failing ? "XXX" : "NEN");
+        ExpectLooks(Stored(), failing ? "XXXX" : "ENNE");
+    }
 }
 
 // The poll through the window's timer: the page button binds it, Stop and a page switch end it.
