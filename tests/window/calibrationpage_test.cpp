@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/distinct_palette.h"
+#include "support/paint_counter.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -214,6 +215,36 @@ TEST_F(CalibrationPageColours, SuccessRestoresTheWindowTextColour) {
         EXPECT_EQ(FontColor(button), clWindowText());
         EXPECT_EQ(button->palette().color(QPalette::Active, QPalette::ButtonText), clWindowText())
             << "the caption is drawn in the button-text role";
+    }
+}
+
+// Ticks that find the reading as it was set the field to what it shows already, which is no
+// change: the user's selection stays, and neither the field nor the error label is drawn again,
+// while the instrument answers and while it keeps failing.
+TEST_F(CalibrationPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
+    Press(form->sbCalibration);
+    PaintCounter paints;
+    paints.Watch(form->edtClbrData);
+    paints.Watch(form->lblErrors);
+    const auto waitTicks = [this](std::size_t ticks) {
+        const std::size_t target = instrument.FrameCount() + ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= target, 5000);
+    };
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing" : "answering");
+        if (failing)
+            instrument.MisbehaveOn(ReadingReg, Misbehave(Kind::FlipCrcBit));
+        ASSERT_NO_FATAL_FAILURE(waitTicks(2));
+        ASSERT_EQ(FontColor(form->edtClbrData), failing ? clRed() : clWindowText());
+        form->edtClbrData->setSelection(2, 3);
+        ASSERT_TRUE(PaintCounter::Flush(form->StatusBar1));
+        paints.Reset();
+
+        ASSERT_NO_FATAL_FAILURE(waitTicks(3));
+        ASSERT_TRUE(PaintCounter::Flush(form->StatusBar1));
+        EXPECT_EQ(paints.Painted(), std::vector<std::string>{});
+        EXPECT_EQ(form->edtClbrData->selectedText(), QStringLiteral("345"));
+        EXPECT_EQ(form->edtClbrData->text(), QStringLiteral("123456"));
     }
 }
 
