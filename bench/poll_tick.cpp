@@ -1,11 +1,14 @@
-// The cost of one readings-page poll tick against the simulated instrument answering at once:
-// the window polls every 100 ms, so a tick's wall time says how much of the period it fills and
-// its CPU time (the GUI thread's) how much of one core the poll takes.
+// The cost of the readings page against the simulated instrument answering at once. The window
+// polls every 100 ms, so a tick's wall time says how much of the period it fills and its CPU time
+// (the GUI thread's) how much of one core the poll takes. Measured twice: the tick alone, called
+// directly, and the whole program on the page: the window shown, its own timer ticking, and every
+// event handled as the message loop handles it, painting included.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <cstdio>
 #include <ctime>
@@ -26,6 +29,7 @@ double ThreadCpuSeconds() {
 }
 
 TfrmMain* window = nullptr;
+sim::SimulatedInstrument* instrument = nullptr;
 
 void BM_ReadingsTick(benchmark::State& state) {
     const double cpuStart = ThreadCpuSeconds();
@@ -43,6 +47,41 @@ void BM_ReadingsTick(benchmark::State& state) {
 // beside it.
 BENCHMARK(BM_ReadingsTick)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// One iteration is one period of the page's own poll: the message loop runs until the instrument
+// has answered the next tick's three requests, handling the paint events of the tick before on
+// the way. A steady instrument changes nothing on the page, so nothing should be repainted.
+void BM_ReadingsPageShown(benchmark::State& state) {
+    window->show();
+    while (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    window->sbData->click();
+    const auto oneTick = [] {
+        const std::size_t target = instrument->ExchangeCount() + 3;
+        while (instrument->ExchangeCount() < target) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    };
+    // The first ticks change the page from the form's look to the instrument's.
+    oneTick();
+    oneTick();
+
+    const double cpuStart = ThreadCpuSeconds();
+    for (auto _ : state) {
+        oneTick();
+    }
+    const double cpuPerTick =
+        (ThreadCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
+    state.counters["cpu_per_tick_us"] = cpuPerTick * 1e6;
+    state.counters["cpu_share_pct"] = cpuPerTick / PollPeriodSeconds * 100.0;
+    window->ActionStop->Execute();
+    if (!window->lblErrors->text().isEmpty()) {
+        state.SkipWithError("a request of the poll failed");
+    }
+}
+// Each iteration waits for the next 100 ms tick: a fixed count keeps the run short and the same.
+BENCHMARK(BM_ReadingsPageShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,9 +90,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 
     sim::PortFolder ports;
-    sim::SimulatedInstrument instrument{1};
-    instrument.SetText(0x0007, "12.345", 3);
-    ports.Link(1, instrument.SlavePath());
+    sim::SimulatedInstrument simulated{1};
+    simulated.SetText(0x0007, "12.345", 3);
+    ports.Link(1, simulated.SlavePath());
+    instrument = &simulated;
 
     QTemporaryDir settings;
     Application()->ExeName = settings.filePath(QStringLiteral("tune"));
@@ -75,6 +115,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     window = nullptr;
+    instrument = nullptr;
     form->close();
     return 0;
 }
