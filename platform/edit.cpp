@@ -51,9 +51,9 @@ public:
 
     // The entered edit, if any, is left: its exit runs.
     void Leave() {
-        const QPointer<TEdit> left = edit;
-        edit = nullptr;
-        if (left) {
+        TEdit* left = edit.data();
+        edit.clear();
+        if (left != nullptr) {
             RunHandler(left->OnExit, left);
         }
     }
