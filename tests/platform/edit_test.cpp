@@ -42,6 +42,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }));
     }
 
+    // Another window takes the activation, and with it the focus, as a box does.
+    void ActivateOther(QWidget& other) {
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+
     void Log(const std::string& what) { log_.push_back(what); }
     void Watch(TEdit* edit, const std::string& name) {
         edit->OnEnter = [this, name](QObject*) { Log("enter " + name); };
@@ -231,12 +238,9 @@ TEST_F(EditTest, NoEnterOrExitOnActivationOrPopup) {
     log_.clear();
 
     QWidget other;
-    other.show();
-    QApplication::setActiveWindow(&other);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_NO_FATAL_FAILURE(ActivateOther(other));
     EXPECT_FALSE(a_->hasFocus());
-    QApplication::setActiveWindow(window_.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     ASSERT_TRUE(QTest::qWaitFor([this] { return a_->hasFocus(); }));
     EXPECT_TRUE(log_.empty()) << log_.front();
     log_.clear();
@@ -285,14 +289,11 @@ TEST_F(EditTest, ComingBackFromAnotherWindowOntoAnotherControlIsAMove) {
         log_.clear();
 
         QWidget other;
-        other.show();
-        QApplication::setActiveWindow(&other);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_NO_FATAL_FAILURE(ActivateOther(other));
         // The window is not active: the click only makes the control the one to get the focus.
         QTest::mouseClick(c.clicked, Qt::LeftButton);
         EXPECT_TRUE(log_.empty());
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowActive());
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.clicked->hasFocus(); }));
         EXPECT_EQ(log_, c.log);
     }
