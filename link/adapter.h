@@ -7,17 +7,8 @@
 
 #include <cstdint>
 
+#include "link/frames.h"
 #include "platform/commport.h"
-
-// Result of one request: 0 done, negative for a failed exchange.
-using TLinkResult = std::int16_t;
-
-inline constexpr TLinkResult ecNotConnected = -1;  // Connected is 0: nothing written or read
-inline constexpr TLinkResult ecPortWrite = -2;     // the request did not leave completely
-inline constexpr TLinkResult ecIncomplete = -5;    // the second part of the reply fell short
-inline constexpr TLinkResult ecNoAnswer = -6;      // the first part of the reply fell short
-inline constexpr TLinkResult ecBadCrc = -7;        // a whole reply arrived, but its CRC is wrong
-inline constexpr TLinkResult ecBadCount = -8;      // a count the link cannot carry: nothing sent
 
 // Line speeds in bit/s by index; the window builds its speed lists from these too.
 inline constexpr int SpeedTableSize = 8;
@@ -75,10 +66,10 @@ public:
     std::uint8_t Connected = 0;       // set to 1 by the owner after a successful OpenPort
 
     // Each buffer holds 100 bytes, so a write carries at most 45 registers (9 + 90 bytes).
-    static constexpr int FrameBufferSize = 100;
-    static constexpr int MaxWriteRegisters = 45;
+    static constexpr int FrameBufferSize = static_cast<int>(rtu::FrameSize);
+    static constexpr int MaxWriteRegisters = rtu::MaxWriteRegisters;
 
 private:
-    std::uint8_t request_[FrameBufferSize] = {};
-    std::uint8_t reply_[FrameBufferSize] = {};
+    rtu::Frame request_{};
+    rtu::Frame reply_{};
 };
