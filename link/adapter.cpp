@@ -76,11 +76,11 @@ TLinkResult CAdapter::ReadRegisters(std::uint8_t slave, std::uint16_t start, std
     const std::size_t length = rtu::BuildReadRequest(
         request_, slave, static_cast<std::uint8_t>(ReadFunction), start, count);
 
+    if (Connected == 0)
+        return ecNotConnected;
     // A count the buffers cannot carry goes nowhere near the line.
     if (length == 0)
         return ecBadCount;
-    if (Connected == 0)
-        return ecNotConnected;
     Handle.PurgeInput();
     if (Handle.Write(request_.data(), length) != length)
         return ecPortWrite;
@@ -101,10 +101,10 @@ TLinkResult CAdapter::WriteRegisters(std::uint8_t slave, std::uint16_t start, st
     const std::size_t length = rtu::BuildWriteRequest(
         request_, slave, static_cast<std::uint8_t>(WriteFunction), start, count, source);
 
-    if (length == 0)
-        return ecBadCount;
     if (Connected == 0)
         return ecNotConnected;
+    if (length == 0)
+        return ecBadCount;
     Handle.PurgeInput();
     if (Handle.Write(request_.data(), length) != length)
         return ecPortWrite;

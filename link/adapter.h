@@ -35,6 +35,7 @@ public:
     int ClosePort();
 
     // Function 3: reads count holding registers from start into destination, in host order.
+    // While Connected is 0 it returns ecNotConnected and sends nothing, whatever the count.
     // A count of 0 or above 47 (a reply of 5 + 2 * 47 bytes fills the reply buffer) returns
     // ecBadCount and sends nothing. A reply byte count k up to 95 is received whole and its CRC
     // checked; then k / 2 words are stored, never more than count. A larger k cannot be received
@@ -43,6 +44,7 @@ public:
     TLinkResult ReadRegisters(std::uint8_t slave, std::uint16_t start, std::uint16_t count,
                               std::uint16_t* destination);
     // Function 16: writes count registers from source, in host order, from start on.
+    // While Connected is 0 it returns ecNotConnected and sends nothing, whatever the count.
     // A count below 0 or above MaxWriteRegisters returns ecBadCount and sends nothing.
     TLinkResult WriteRegisters(std::uint8_t slave, std::uint16_t start, std::int16_t count,
                                const std::uint16_t* source);

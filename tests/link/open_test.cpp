@@ -263,6 +263,47 @@ TEST_F(NotConnected, RequestsSendNothing) {
     EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 00 07 00 03 B4 0A"});
 }
 
+// While Connected is 0 a request answers ecNotConnected and sends nothing, whatever its count:
+// also a count the link could not carry anyway.
+struct UnconnectedRequest {
+    const char* name;
+    bool write;
+    int count;
+};
+
+const UnconnectedRequest UnconnectedRequests[] = {
+    {"ReadOfTwo", false, 2},
+    {"ReadOfNone", false, 0},
+    {"ReadOfTheMost", false, 47},
+    {"ReadBeyondTheReplyFrame", false, 48},
+    {"ReadOfTheLargestCount", false, 0xFFFF},
+    {"WriteOfTwo", true, 2},
+    {"WriteOfNone", true, 0},
+    {"WriteOfTheMost", true, 45},
+    {"WriteBeyondTheRequestFrame", true, 46},
+    {"WriteOfMinusOne", true, -1},
+    {"WriteOfTheMostNegative", true, -32768},
+};
+
+class Unconnected : public LinkFixture, public ::testing::WithParamInterface<UnconnectedRequest> {};
+
+TEST_P(Unconnected, RequestAnswersNotConnectedAndSendsNothing) {
+    const UnconnectedRequest& c = GetParam();
+    std::vector<std::uint16_t> words(50, 0xEEEE);
+    link.Connected = 0;
+    const TLinkResult result =
+        c.write ? link.WriteRegisters(1, 0x0A00, static_cast<std::int16_t>(c.count), words.data())
+                : link.ReadRegisters(1, 0x0A00, static_cast<std::uint16_t>(c.count), words.data());
+    EXPECT_EQ(result, ecNotConnected);
+    EXPECT_EQ(words, std::vector<std::uint16_t>(50, 0xEEEE));
+    link.Connected = 1;
+    ASSERT_EQ(link.ReadRegisters(1, 0x0007, 3, words.data()), 0);
+    EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 00 07 00 03 B4 0A"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Unconnected, ::testing::ValuesIn(UnconnectedRequests),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NeverOpened, RequestsReportNotConnectedAndCloseFails) {
     CAdapter link;
     EXPECT_EQ(link.WriteFunction, 0);
