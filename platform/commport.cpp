@@ -230,16 +230,15 @@ bool TCommPort::SetState(const TCommState& state) {
         default:
             return false;
     }
-    // Like Windows: one and a half stop bits exist only with 5 data bits (where a UART makes
-    // CSTOPB one and a half), two only with 6 to 8.
+    // A UART makes CSTOPB one and a half stop bits with 5 data bits and two with 6 to 8. So one
+    // and a half with more data bits become two, the nearest the line can make; a receiver reads
+    // only the first stop bit anyway. Two with 5 data bits would come out as one and a half.
     tcflag_t stop;
     switch (state.StopBits) {
         case 0:
             stop = 0;
             break;
         case 1:
-            if (state.ByteSize != 5)
-                return false;
             stop = CSTOPB;
             break;
         case 2:

@@ -50,8 +50,8 @@ public:
     bool GetTimeouts(TCommTimeouts& timeouts) const;
     bool SetTimeouts(const TCommTimeouts& timeouts);
     bool GetState(TCommState& state) const;
-    // Fails, changing nothing, for settings Linux cannot make (an unknown speed, 1.5 stop bits
-    // with 8 data bits).
+    // Fails, changing nothing, for settings Linux cannot make (an unknown speed, 2 stop bits with
+    // 5 data bits). One and a half stop bits with 6 to 8 data bits are sent as two.
     bool SetState(const TCommState& state);
 
     // Drops whatever has arrived and not been read.
