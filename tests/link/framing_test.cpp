@@ -88,9 +88,9 @@ struct WriteRequestCase {
 
 // 45 words whose two bytes differ, so that their order on the line shows.
 std::vector<std::uint16_t> FortyFiveWords() {
-    std::vector<std::uint16_t> words;
+    std::vector<std::uint16_t> words(45);
     for (int i = 0; i < 45; ++i)
-        words.push_back(static_cast<std::uint16_t>(0x0100 * (i + 1) + 0x80 + i));
+        words[i] = static_cast<std::uint16_t>(0x0100 * (i + 1) + 0x80 + i);
     return words;
 }
 
