@@ -3,12 +3,14 @@
 //
 // Both wait mostly for the instrument's thread to wake up, which the scheduler makes noisy from
 // one moment to the next. So the two are measured in pairs, one link read and then one libmodbus
-// read, each timed on its own, and compared by the medians of the pairs: whatever disturbs the
-// machine disturbs both halves of a pair alike. Both talk to the same instrument, so that one
-// thread of the instrument serves both alike; libmodbus opens the port first, as it takes no
-// lock that would keep the link out. Prints the ratio of the medians (link / libmodbus), the
-// median and interquartile range of the ratios of single pairs, and the link's allocations per
-// request.
+// read, each timed on its own: whatever disturbs the machine disturbs both halves of a pair
+// alike. Both talk to the same instrument, so that one thread of the instrument serves both
+// alike; libmodbus opens the port first, as it takes no lock that would keep the link out.
+//
+// The figure is the median of the pairs' own ratios (link / libmodbus), with their interquartile
+// range. The ratio of the two sides' medians is printed beside it, but it is the less steady of
+// the two on a busy machine: each side's times gather around more than one value, and each
+// median may fall by chance on another of them.
 #include <modbus.h>
 
 #include <benchmark/benchmark.h>
@@ -35,10 +37,9 @@ sim::SimulatedInstrument* instrument = nullptr;
 struct Summary {
     double link = 0;       // median µs per read
     double libmodbus = 0;  // median µs per read
-    double ratio = 0;      // of the medians
-    double pairRatio = 0;  // median of the pairs' ratios
-    double ratioLow = 0;   // 25th percentile of the pairs' ratios
-    double ratioHigh = 0;  // 75th percentile
+    double ratio = 0;      // median of the pairs' ratios
+    double ratioLow = 0;   // their 25th percentile
+    double ratioHigh = 0;  // their 75th percentile
     double allocations = 0;
     bool valid = false;
 };
@@ -120,8 +121,7 @@ void LinkAgainstLibmodbus(benchmark::State& state) {
 
     summary.link = Quantile(linkTimes, 0.5);
     summary.libmodbus = Quantile(libmodbusTimes, 0.5);
-    summary.ratio = summary.link / summary.libmodbus;
-    summary.pairRatio = Quantile(ratios, 0.5);
+    summary.ratio = Quantile(ratios, 0.5);
     summary.ratioLow = Quantile(ratios, 0.25);
     summary.ratioHigh = Quantile(ratios, 0.75);
     summary.allocations = static_cast<double>(allocation::Count()) / ratios.size();
@@ -151,11 +151,11 @@ int main(int argc, char** argv) {
 
     if (summary.valid) {
         std::printf(
-            "median per read over %d pairs: link %.1f us, libmodbus %.1f us; "
-            "ratio link / libmodbus %.3f (pairs' own ratios: median %.3f, interquartile "
-            "%.3f-%.3f); %.0f allocations per request\n",
-            Pairs, summary.link, summary.libmodbus, summary.ratio, summary.pairRatio,
-            summary.ratioLow, summary.ratioHigh, summary.allocations);
+            "ratio link / libmodbus, median of %d pairs: %.3f (interquartile %.3f-%.3f); "
+            "median per read: link %.1f us, libmodbus %.1f us (their ratio %.3f); "
+            "%.0f allocations per request\n",
+            Pairs, summary.ratio, summary.ratioLow, summary.ratioHigh, summary.link,
+            summary.libmodbus, summary.link / summary.libmodbus, summary.allocations);
     }
     return 0;
 }
