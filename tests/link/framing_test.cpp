@@ -15,14 +15,15 @@
 namespace {
 
 constexpr std::uint8_t Unwritten = 0xEE;
+constexpr auto ByName = [](const auto& info) { return std::string(info.param.name); };
 constexpr std::uint16_t Untouched = 0xEEEE;
 
 std::string Hex(const rtu::Frame& frame, std::size_t length) {
     return sim::SimulatedInstrument::Hex(sim::Bytes(frame.begin(), frame.begin() + length));
 }
 
-// A received frame: the hex bytes at its start, the rest as stale as a reused buffer is.
-rtu::Frame Received(const std::string& hex) {
+// A frame with the hex bytes at its start, the rest as stale as a reused buffer is.
+rtu::Frame FrameOf(const std::string& hex) {
     rtu::Frame frame;
     frame.fill(Unwritten);
     const sim::Bytes bytes = sim::SimulatedInstrument::FromHex(hex);
@@ -32,6 +33,20 @@ rtu::Frame Received(const std::string& hex) {
 
 bool NothingWritten(const rtu::Frame& frame) {
     return std::all_of(frame.begin(), frame.end(), [](std::uint8_t b) { return b == Unwritten; });
+}
+
+// A built request: byte for byte the expected frame and nothing behind it, or, where no frame is
+// expected, length 0 and nothing written.
+void ExpectBuilt(const rtu::Frame& request, std::size_t length, const char* frame) {
+    if (frame == nullptr) {
+        EXPECT_EQ(length, 0u);
+        EXPECT_TRUE(NothingWritten(request));
+        return;
+    }
+    EXPECT_EQ(Hex(request, length), frame);
+    if (length < rtu::FrameSize) {
+        EXPECT_EQ(request[length], Unwritten);
+    }
 }
 
 struct ReadRequestCase {
@@ -60,22 +75,13 @@ class ReadRequest : public ::testing::TestWithParam<ReadRequestCase> {};
 
 TEST_P(ReadRequest, IsBuiltByteForByteOrRefused) {
     const ReadRequestCase& c = GetParam();
-    rtu::Frame request;
-    request.fill(Unwritten);
+    rtu::Frame request = FrameOf("");
     const std::size_t length =
         rtu::BuildReadRequest(request, c.slave, c.function, c.start, c.count);
-    if (c.frame == nullptr) {
-        EXPECT_EQ(length, 0u);
-        EXPECT_TRUE(NothingWritten(request));
-        return;
-    }
-    ASSERT_EQ(length, rtu::ReadRequestLength);
-    EXPECT_EQ(Hex(request, length), c.frame);
-    EXPECT_EQ(request[length], Unwritten);
+    ExpectBuilt(request, length, c.frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, ReadRequest, ::testing::ValuesIn(ReadRequests),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, ReadRequest, ::testing::ValuesIn(ReadRequests), ByName);
 
 struct WriteRequestCase {
     const char* name;
@@ -114,24 +120,13 @@ class WriteRequest : public ::testing::TestWithParam<WriteRequestCase> {};
 
 TEST_P(WriteRequest, IsBuiltByteForByteOrRefused) {
     const WriteRequestCase& c = GetParam();
-    rtu::Frame request;
-    request.fill(Unwritten);
+    rtu::Frame request = FrameOf("");
     const std::size_t length =
         rtu::BuildWriteRequest(request, c.slave, 16, c.start, c.count, c.words.data());
-    if (c.frame == nullptr) {
-        EXPECT_EQ(length, 0u);
-        EXPECT_TRUE(NothingWritten(request));
-        return;
-    }
-    ASSERT_EQ(length, 9 + 2 * c.words.size());
-    EXPECT_EQ(Hex(request, length), c.frame);
-    if (length < rtu::FrameSize) {
-        EXPECT_EQ(request[length], Unwritten);
-    }
+    ExpectBuilt(request, length, c.frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, WriteRequest, ::testing::ValuesIn(WriteRequests),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, WriteRequest, ::testing::ValuesIn(WriteRequests), ByName);
 
 struct HeadCase {
     const char* name;
@@ -154,14 +149,13 @@ class ReadReplyHead : public ::testing::TestWithParam<HeadCase> {};
 
 TEST_P(ReadReplyHead, AnnouncesWhatFollowsWithinTheFrame) {
     const HeadCase& c = GetParam();
-    const rtu::ReadReplyRest rest = rtu::JudgeReadReplyHead(Received(c.head));
+    const rtu::ReadReplyRest rest = rtu::JudgeReadReplyHead(FrameOf(c.head));
     EXPECT_EQ(rest.length, c.rest);
     EXPECT_EQ(rest.whole, c.whole);
     EXPECT_LE(rtu::ReadReplyHeadLength + rest.length, rtu::FrameSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, ReadReplyHead, ::testing::ValuesIn(Heads),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, ReadReplyHead, ::testing::ValuesIn(Heads), ByName);
 
 struct ReadReplyCase {
     const char* name;
@@ -220,12 +214,11 @@ class ReadReply : public ::testing::TestWithParam<ReadReplyCase> {};
 TEST_P(ReadReply, IsJudgedByItsCrcAndStoresOnlyWhatItCarries) {
     const ReadReplyCase& c = GetParam();
     std::array<std::uint16_t, 4> words = Kept;
-    EXPECT_EQ(rtu::JudgeReadReply(Received(c.reply), c.count, words.data()), c.result);
+    EXPECT_EQ(rtu::JudgeReadReply(FrameOf(c.reply), c.count, words.data()), c.result);
     EXPECT_EQ(words, c.words);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, ReadReply, ::testing::ValuesIn(ReadReplies),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, ReadReply, ::testing::ValuesIn(ReadReplies), ByName);
 
 struct WriteReplyCase {
     const char* name;
@@ -243,10 +236,9 @@ const WriteReplyCase WriteReplies[] = {
 class WriteReply : public ::testing::TestWithParam<WriteReplyCase> {};
 
 TEST_P(WriteReply, IsJudgedByItsCrc) {
-    EXPECT_EQ(rtu::JudgeWriteReply(Received(GetParam().reply)), GetParam().result);
+    EXPECT_EQ(rtu::JudgeWriteReply(FrameOf(GetParam().reply)), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, WriteReply, ::testing::ValuesIn(WriteReplies),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, WriteReply, ::testing::ValuesIn(WriteReplies), ByName);
 
 }  // namespace
