@@ -89,8 +89,6 @@ TLinkResult CAdapter::ReadRegisters(std::uint8_t slave, std::uint16_t start, std
     const rtu::ReadReplyRest rest = rtu::JudgeReadReplyHead(reply_);
     if (Handle.Read(reply_.data() + rtu::ReadReplyHeadLength, rest.length) < rest.length)
         return ecIncomplete;
-    if (!rest.whole)
-        return ecBadCrc;
     return rtu::JudgeReadReply(reply_, count, destination);
 }
 
