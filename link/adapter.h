@@ -7,17 +7,8 @@
 
 #include <cstdint>
 
+#include "link/frames.h"
 #include "platform/commport.h"
-
-// Result of one request: 0 done, negative for a failed exchange.
-using TLinkResult = std::int16_t;
-
-inline constexpr TLinkResult ecNotConnected = -1;  // Connected is 0: nothing written or read
-inline constexpr TLinkResult ecPortWrite = -2;     // the request did not leave completely
-inline constexpr TLinkResult ecIncomplete = -5;    // the second part of the reply fell short
-inline constexpr TLinkResult ecNoAnswer = -6;      // the first part of the reply fell short
-inline constexpr TLinkResult ecBadCrc = -7;        // a whole reply arrived, but its CRC is wrong
-inline constexpr TLinkResult ecBadCount = -8;      // a count the link cannot carry: nothing sent
 
 // Line speeds in bit/s by index; the window builds its speed lists from these too.
 inline constexpr int SpeedTableSize = 8;
@@ -44,6 +35,7 @@ public:
     int ClosePort();
 
     // Function 3: reads count holding registers from start into destination, in host order.
+    // While Connected is 0 it returns ecNotConnected and sends nothing, whatever the count.
     // A count of 0 or above 47 (a reply of 5 + 2 * 47 bytes fills the reply buffer) returns
     // ecBadCount and sends nothing. A reply byte count k up to 95 is received whole and its CRC
     // checked; then k / 2 words are stored, never more than count. A larger k cannot be received
@@ -52,6 +44,7 @@ public:
     TLinkResult ReadRegisters(std::uint8_t slave, std::uint16_t start, std::uint16_t count,
                               std::uint16_t* destination);
     // Function 16: writes count registers from source, in host order, from start on.
+    // While Connected is 0 it returns ecNotConnected and sends nothing, whatever the count.
     // A count below 0 or above MaxWriteRegisters returns ecBadCount and sends nothing.
     TLinkResult WriteRegisters(std::uint8_t slave, std::uint16_t start, std::int16_t count,
                                const std::uint16_t* source);
@@ -75,10 +68,10 @@ public:
     std::uint8_t Connected = 0;       // set to 1 by the owner after a successful OpenPort
 
     // Each buffer holds 100 bytes, so a write carries at most 45 registers (9 + 90 bytes).
-    static constexpr int FrameBufferSize = 100;
-    static constexpr int MaxWriteRegisters = 45;
+    static constexpr int FrameBufferSize = static_cast<int>(rtu::FrameSize);
+    static constexpr int MaxWriteRegisters = rtu::MaxWriteRegisters;
 
 private:
-    std::uint8_t request_[FrameBufferSize] = {};
-    std::uint8_t reply_[FrameBufferSize] = {};
+    rtu::Frame request_{};
+    rtu::Frame reply_{};
 };

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/style.h"
+
 namespace {
 
 // What a guarded handler raised inside one program change; the change rethrows it.
@@ -44,6 +46,7 @@ void TApplication::Initialize() {
     if (!Icon.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setWindowIcon(Icon);
     }
+    InstallWindowLook();
 }
 
 void TApplication::Run() {

@@ -21,7 +21,8 @@ public:
     // extension. Tests point it into a temporary folder.
     QString ExeName;
 
-    // Takes the program path from Qt and the icon from the resources.
+    // Takes the program path from Qt and the icon from the resources, and gives the application
+    // the style and font the window is drawn in (platform/style.h).
     void Initialize();
     // Runs the message loop until the main window has closed.
     void Run();

@@ -5,6 +5,8 @@
 // TCommPort owns one file descriptor. It never throws and never blocks past its time-outs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +44,8 @@ public:
     static std::string DevicePath(const std::string& portName);
 
     // Opens the port exclusively in raw mode; false when it does not exist, is held or refused.
+    // Exclusive against programs that lock the port (flock or TIOCEXCL), for as long as this
+    // program holds it: the mark goes with the program, however it ends.
     bool Open(const std::string& portName);
     bool IsOpen() const { return fd_ >= 0; }
     // false when no port was open or closing failed.
@@ -50,8 +54,8 @@ public:
     bool GetTimeouts(TCommTimeouts& timeouts) const;
     bool SetTimeouts(const TCommTimeouts& timeouts);
     bool GetState(TCommState& state) const;
-    // Fails, changing nothing, for settings Linux cannot make (an unknown speed, 1.5 stop bits
-    // with 8 data bits).
+    // Fails, changing nothing, for settings Linux cannot make (an unknown speed, 2 stop bits with
+    // 5 data bits). One and a half stop bits with 6 to 8 data bits are sent as two.
     bool SetState(const TCommState& state);
 
     // Drops whatever has arrived and not been read.
@@ -65,7 +69,15 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
+    // A child process that clears the port's exclusive mark once this program has closed the
+    // port or ended, however.
+    void StartGuardian();
+    // Ends the guardian and waits for it; true when it cleared the mark.
+    bool StopGuardian();
+
     int fd_ = -1;
+    pid_t guardian_ = -1;
+    int guardianPipe_ = -1;  // write end; its closing tells the guardian to go
     TCommTimeouts timeouts_{};
     TCommState state_{};
 };

@@ -1,11 +1,17 @@
 #include "platform/inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <cerrno>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +118,116 @@ Place Find(const Document& doc, const QString& section, const QString& key) {
     return place;
 }
 
+// A file descriptor that is closed however the write ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool Valid() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+    // A failed close can be the first report of a write that did not reach the disk.
+    bool Close() {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const QByteArray& data) {
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, static_cast<std::size_t>(left));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+// The file keeps its inode, and so its owner, group, mode and every name it has.
+bool RewriteInPlace(int fd, const QByteArray& data) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data) &&
+           ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+}
+
+enum class Replace {
+    Done,
+    // The folder takes no new file, or the new file cannot be given the old one's owner, group
+    // and mode, or the rename is refused; nothing has changed.
+    NotHere,
+    // The new file could not be written whole (a full disk); the old file is as it was.
+    Failed,
+};
+
+mode_t Permissions(const struct stat& st) {
+    return st.st_mode & 07777;
+}
+
+// Writes a new file beside `target` and renames it over it, so that a crash or a full disk
+// leaves the old file whole. `old` is the file replaced, null for a new one; the new file takes
+// its owner, group and mode, which for a file shared by several users (mode 666, or a run with
+// sudo) is what keeps it theirs.
+Replace ReplaceAtomically(const QByteArray& target, const struct stat* old,
+                          const QByteArray& data) {
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash);
+    const QByteArray base = target.mid(slash + 1);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder + "/." + base + '.' +
+                    QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        // A new settings file gets the mode any new file of the user gets (0666 less umask).
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return Replace::NotHere;
+        }
+    }
+    Descriptor file(fd);
+    if (!file.Valid()) {
+        return Replace::NotHere;
+    }
+    const auto discard = [&temporary](Replace outcome) {
+        ::unlink(temporary.constData());
+        return outcome;
+    };
+    if (old) {
+        // Owner before mode: a change of owner clears the set-user and set-group bits.
+        struct stat made {};
+        if (::fstat(file.Get(), &made) == 0 &&
+            (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
+            (void)::fchown(file.Get(), old->st_uid, old->st_gid);
+        }
+        (void)::fchmod(file.Get(), Permissions(*old));
+        if (::fstat(file.Get(), &made) != 0 || made.st_uid != old->st_uid ||
+            made.st_gid != old->st_gid || Permissions(made) != Permissions(*old)) {
+            return discard(Replace::NotHere);
+        }
+    }
+    if (!WriteAll(file.Get(), data) || ::fsync(file.Get()) != 0 || !file.Close()) {
+        return discard(Replace::Failed);
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        return discard(Replace::NotHere);
+    }
+    return Replace::Done;
+}
+
 }  // namespace
 
 TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
@@ -138,14 +254,12 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, long long value) {
-    const auto fail = [this] { throw EIniFileException("Unable to write to " + fileName_); };
-
     Document doc;
     {
         QFile file(fileName_);
         if (file.exists()) {
             if (!file.open(QIODevice::ReadOnly)) {
-                fail();
+                Fail();
             }
             doc = Parse(file.readAll());
         }
@@ -181,10 +295,44 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, long lon
         }
     }
 
-    // The temporary file beside the settings file is renamed over it, so a crash or a full disk
-    // leaves the old file whole.
-    QSaveFile out(fileName_);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        fail();
+    Save(data);
+}
+
+void TIniFile::Fail() const {
+    throw EIniFileException("Unable to write to " + fileName_);
+}
+
+void TIniFile::Save(const QByteArray& data) const {
+    const QFileInfo info(fileName_);
+    if (!info.exists()) {
+        // A new file: the folder must take it; nothing else is there to rewrite.
+        if (ReplaceAtomically(QFile::encodeName(fileName_), nullptr, data) != Replace::Done) {
+            Fail();
+        }
+        return;
+    }
+    // Through a symbolic link it is the file linked to that is kept and replaced.
+    const QByteArray target = QFile::encodeName(info.canonicalFilePath());
+    // Opened first so that a file the user may not write is refused as such, whether or not
+    // the folder would take a new one.
+    Descriptor file(::open(target.constData(), O_WRONLY | O_CLOEXEC));
+    struct stat old {};
+    if (!file.Valid() || ::fstat(file.Get(), &old) != 0) {
+        Fail();
+    }
+    // A second name of the file would keep the old contents after a rename.
+    if (old.st_nlink == 1) {
+        switch (ReplaceAtomically(target, &old, data)) {
+            case Replace::Done:
+                return;
+            case Replace::Failed:
+                Fail();
+                break;
+            case Replace::NotHere:
+                break;
+        }
+    }
+    if (!RewriteInPlace(file.Get(), data) || !file.Close()) {
+        Fail();
     }
 }

@@ -1,9 +1,12 @@
 // The private-profile settings file: "[section]" headers and "key=value" lines. Section and key
 // names match regardless of case. Reading a missing file, section or key, or a value that is no
 // integer, gives the default. Writing a key replaces its value line and keeps every other line,
-// creating the file, section or key where missing; each write replaces the file atomically.
+// creating the file, section or key where missing. Each write replaces the file atomically
+// where that keeps it what it was (owner, group, mode, every name it has), and rewrites it in
+// place where it would not or where the folder takes no new file.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/sysutils.h"
@@ -24,5 +27,9 @@ public:
     void WriteInteger(const QString& section, const QString& key, long long value);
 
 private:
+    // Puts the file's new contents in place.
+    void Save(const QByteArray& data) const;
+    [[noreturn]] void Fail() const;
+
     QString fileName_;
 };

@@ -13,7 +13,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The window's own font, and the two named fonts of single controls matched with families that
 # exist on a Debian desktop. uic takes whole points only; at 96 dpi 8 pt is 10.7 px, 18 pt is 24 px
-# and 48 pt is 64 px. The window sets its 11 px base font itself.
+# and 48 pt is 64 px. The window sets its 11 px base font itself; the application's font
+# (platform/style.cpp) narrows it to the widths the captions below were measured in.
 FORM_FONT = ("Liberation Sans", 8)
 READING_FONT = ("DejaVu Sans", 18)  # a 24 px Tahoma
 DIGIT_FONT = ("Liberation Sans", 48)  # a 64 px Arial
@@ -407,22 +408,18 @@ def indicator(stem, error, noerror, na, bevel_left, bevel_w, picture_left, label
 def data_page():
     self_diag = [
         ("PZUerr", "PZUerr", "PZUnoerr", "PZUna", 18, 28, 57, 64, "ошибка ПЗУ", True),
-        # These two are a few pixels wider than in the old layout so that their captions fit this
-        # font; each stays within its bevel.
-        ("OZUerr", "OZUerr", "OZUnoerr", "OZUna", 206, 214, 246, 66, "ошибка ОЗУ", False),
-        ("EEPROMerr", "EEPROMerr", "EEPROMnoerr", "EEPROMna", 395, 403, 427, 90,
+        ("OZUerr", "OZUerr", "OZUnoerr", "OZUna", 206, 214, 246, 64, "ошибка ОЗУ", False),
+        ("EEPROMerr", "EEPROMerr", "EEPROMnoerr", "EEPROMna", 395, 403, 427, 87,
          "ошибка EEPROM", False),
     ]
-    # The two-line captions are 2 px wider than the words of their first lines, which this font
-    # sets exactly as wide as the old layout's labels; any less and they break onto a third line.
     stored = [
-        ("SysParamErr", "SysParamERR", "SysParamNOERR", "SysParamNA", 5, 9, 28, 99,
+        ("SysParamErr", "SysParamERR", "SysParamNOERR", "SysParamNA", 5, 9, 28, 97,
          "ошибка системных параметров", True),
-        ("ClbrParamErr", "ClbrParamERR", "ClbrParamNOERR", "ClbrParamNA", 138, 142, 161, 104,
+        ("ClbrParamErr", "ClbrParamERR", "ClbrParamNOERR", "ClbrParamNA", 138, 142, 161, 102,
          "ошибка параметров калибровки", False),
-        ("IndParamErr", "IndParamERR", "IndParamNOERR", "IndParamNA", 271, 275, 294, 104,
+        ("IndParamErr", "IndParamERR", "IndParamNOERR", "IndParamNA", 271, 275, 294, 102,
          "ошибка параметров индикации", False),
-        ("DevNameErr", "DevNameERR", "DevNameNOERR", "DevNameNA", 404, 408, 427, 104,
+        ("DevNameErr", "DevNameERR", "DevNameNOERR", "DevNameNA", 404, 408, 427, 102,
          "ошибка параметров имени прибора", False),
     ]
     diag_children = []

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -29,6 +31,36 @@ int ReadIndex(const TIniFile& ini, const QString& key, int def, int count) {
     const int index = ini.ReadInteger(kComp, key, def);
     return index >= 0 && index < count ? index : def;
 }
+
+// Qt counts the window as closing from a close request until the window's close handler
+// returns, and accepts any further request in that time without asking the window. The box of a
+// failed close runs its own message loop inside the handler: a close request from the window
+// system then would take the window away, and end the program, with nothing written. While the
+// close runs, further requests to the window are refused.
+class RefuseCloseRequests : public QObject {
+public:
+    explicit RefuseCloseRequests(QWindow* window) : window_(window) {
+        if (window_)
+            window_->installEventFilter(this);
+    }
+    ~RefuseCloseRequests() override {
+        if (window_)
+            window_->removeEventFilter(this);
+    }
+    RefuseCloseRequests(const RefuseCloseRequests&) = delete;
+    RefuseCloseRequests& operator=(const RefuseCloseRequests&) = delete;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QPointer<QWindow> window_;
+};
 
 // Lists whose fixed entries the form description may leave out.
 void FillIfEmpty(QComboBox* list, const QStringList& entries) {
@@ -299,10 +331,13 @@ void TfrmMain::FormClose(QObject*) {
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     bool closed = false;
-    guard::Run([this, &closed] {
-        FormClose(this);
-        closed = true;
-    });
+    {
+        const RefuseCloseRequests whileClosing(windowHandle());
+        guard::Run([this, &closed] {
+            FormClose(this);
+            closed = true;
+        });
+    }
     // A close whose settings could not be written is refused: the box has told the user why.
     if (closed) {
         event->accept();

@@ -8,5 +8,7 @@
 void InitTuneResources();
 
 // Starts the application, shows the main window and runs the message loop until it has closed.
-// An exception that reaches here is shown in the standard exception box. Always returns 0.
+// An exception that reaches here is shown in the standard exception box. Where no window can be
+// shown (no display, or one that cannot be opened) one line on standard error says so and how
+// to run the program. Always ends with exit code 0.
 int RunProgram(int argc, char** argv);

@@ -103,7 +103,6 @@ TEST_F(Port, SettingsLinuxCannotMakeChangeNothing) {
     EXPECT_FALSE(good.ParityCheck);
     for (auto change :
          {+[](TCommState& s) { s.BaudRate = 14400; }, +[](TCommState& s) { s.BaudRate = 0; },
-          +[](TCommState& s) { s.StopBits = 1; },  // 1.5 with 8 data bits
           +[](TCommState& s) { s.StopBits = 3; }, +[](TCommState& s) { s.Parity = 5; },
           +[](TCommState& s) { s.ByteSize = 9; }}) {
         TCommState bad = good;
@@ -116,6 +115,21 @@ TEST_F(Port, SettingsLinuxCannotMakeChangeNothing) {
         EXPECT_EQ(line.parity, 'N');
         EXPECT_EQ(line.stopBits, 1);
     }
+}
+
+TEST_F(Port, OneAndAHalfStopBitsWithEightDataBitsBecomeTwo) {
+    TCommState state;
+    ASSERT_TRUE(port.GetState(state));
+    state.BaudRate = 57600;
+    state.Parity = 1;
+    state.StopBits = 1;
+    ASSERT_TRUE(port.SetState(state));
+    const auto line = instrument.Line();
+    EXPECT_EQ(line.speed, 57600u);
+    EXPECT_EQ(line.parity, 'O');
+    EXPECT_EQ(line.stopBits, 2);
+    ASSERT_TRUE(port.GetState(state));
+    EXPECT_EQ(state.StopBits, 2);  // what the line makes
 }
 
 TEST_F(Port, ReadTakesWhatArrivedAtOnce) {

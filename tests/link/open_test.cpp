@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, LineSettings,
                          ::testing::Values(LineCase{0, 0, 'N', 1}, LineCase{1, 0, 'N', 1},
                                            LineCase{2, 0, 'O', 1}, LineCase{3, 0, 'M', 1},
                                            LineCase{4, 0, 'S', 1}, LineCase{0, 2, 'N', 2},
-                                           LineCase{2, 2, 'O', 2}));
+                                           LineCase{2, 2, 'O', 2}, LineCase{0, 1, 'N', 2},
+                                           LineCase{2, 1, 'O', 2}, LineCase{3, 1, 'M', 2}));
 
 TEST(LineTables, HoldTheWindowsCodes) {
     EXPECT_EQ(ParityTable[0], 0);  // none
@@ -145,20 +146,22 @@ TEST(LineTables, HoldTheWindowsCodes) {
     EXPECT_EQ(StopBitsTable[2], 2);
 }
 
-TEST_F(Open, RefusedSettingsStillOpenAndLeaveTheLineAsItWas) {
+TEST_F(Open, OneAndAHalfStopBitsSetSpeedAndParityAndSendTwoStopBits) {
     ports.Link(1, instrument.SlavePath());
     {
         CAdapter first;
-        ASSERT_EQ(OpenWith(first, 3, 2, 2), 0);
+        ASSERT_EQ(OpenWith(first, 3, 2, 0), 0);
         first.ClosePort();
     }
-    // One and a half stop bits with 8 data bits: Linux cannot, Windows refuses it too.
+    // 8 data bits cannot carry one and a half stop bits; two are the nearest the line makes, and
+    // a receiver reads only the first.
     CAdapter link;
     ASSERT_EQ(OpenWith(link, 7, 0, 1), 0);
     const auto line = instrument.Line();
-    EXPECT_EQ(line.speed, 9600u);
+    EXPECT_EQ(line.speed, 115200u);
+    EXPECT_EQ(line.parity, 'N');
     EXPECT_EQ(line.stopBits, 2);
-    EXPECT_EQ(line.parity, 'O');
+    EXPECT_EQ(line.dataBits, 8);
     EXPECT_TRUE(Reaches(link, instrument));
     link.ClosePort();
 }
@@ -262,6 +265,47 @@ TEST_F(NotConnected, RequestsSendNothing) {
     ASSERT_EQ(link.ReadRegisters(1, 0x0007, 3, words), 0);
     EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 00 07 00 03 B4 0A"});
 }
+
+// While Connected is 0 a request answers ecNotConnected and sends nothing, whatever its count:
+// also a count the link could not carry anyway.
+struct UnconnectedRequest {
+    const char* name;
+    bool write;
+    int count;
+};
+
+const UnconnectedRequest UnconnectedRequests[] = {
+    {"ReadOfTwo", false, 2},
+    {"ReadOfNone", false, 0},
+    {"ReadOfTheMost", false, 47},
+    {"ReadBeyondTheReplyFrame", false, 48},
+    {"ReadOfTheLargestCount", false, 0xFFFF},
+    {"WriteOfTwo", true, 2},
+    {"WriteOfNone", true, 0},
+    {"WriteOfTheMost", true, 45},
+    {"WriteBeyondTheRequestFrame", true, 46},
+    {"WriteOfMinusOne", true, -1},
+    {"WriteOfTheMostNegative", true, -32768},
+};
+
+class Unconnected : public LinkFixture, public ::testing::WithParamInterface<UnconnectedRequest> {};
+
+TEST_P(Unconnected, RequestAnswersNotConnectedAndSendsNothing) {
+    const UnconnectedRequest& c = GetParam();
+    std::vector<std::uint16_t> words(50, 0xEEEE);
+    link.Connected = 0;
+    const TLinkResult result =
+        c.write ? link.WriteRegisters(1, 0x0A00, static_cast<std::int16_t>(c.count), words.data())
+                : link.ReadRegisters(1, 0x0A00, static_cast<std::uint16_t>(c.count), words.data());
+    EXPECT_EQ(result, ecNotConnected);
+    EXPECT_EQ(words, std::vector<std::uint16_t>(50, 0xEEEE));
+    link.Connected = 1;
+    ASSERT_EQ(link.ReadRegisters(1, 0x0007, 3, words.data()), 0);
+    EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 00 07 00 03 B4 0A"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Unconnected, ::testing::ValuesIn(UnconnectedRequests),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NeverOpened, RequestsReportNotConnectedAndCloseFails) {
     CAdapter link;

@@ -3,12 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +38,30 @@ protected:
 
     QTemporaryDir dir_;
 };
+
+struct stat StatOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+// A user other than root, whose permissions count: a spare one (nobody) when the tests run as
+// root, else the user running them.
+struct User {
+    uid_t uid;
+    gid_t gid;
+    bool other;  // not the user running the tests
+};
+
+User UnprivilegedUser() {
+    if (::geteuid() != 0) {
+        return {::geteuid(), ::getegid(), false};
+    }
+    if (const passwd* nobody = ::getpwnam("nobody")) {
+        return {nobody->pw_uid, nobody->pw_gid, true};
+    }
+    return {65534, 65534, true};
+}
 
 TEST_F(IniFileTest, MissingFileGivesTheDefault) {
     const TIniFile ini(Path());
@@ -179,6 +208,39 @@ TEST_F(IniFileTest, UnwritablePlaceRaisesTheIniFileError) {
     EXPECT_FALSE(QFileInfo::exists(Path("missing")));
 }
 
+// Where the folder takes a new file and the file is the user's, the new contents are written
+// beside it and renamed over it, with the file's own mode whatever the umask.
+TEST_F(IniFileTest, WriteInAWritableFolderReplacesTheFileWithTheSameMode) {
+    Put("[COMP]\nPortNumber=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0666), 0);
+    const mode_t savedMask = ::umask(022);
+    const struct stat before = StatOf(Path());
+    TIniFile(Path()).WriteInteger("COMP", "PortNumber", 7);
+    ::umask(savedMask);
+    const struct stat after = StatOf(Path());
+    EXPECT_EQ(Get(), "[COMP]\nPortNumber=7\n");
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a rename";
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tune.ini"});
+}
+
+// A file with a second name: both names see the new contents.
+TEST_F(IniFileTest, WriteKeepsAHardLinkedFileOne) {
+    Put("[COMP]\nPortNumber=1\nSpeedNumber=3\n");
+    ASSERT_EQ(::link(QFile::encodeName(Path()).constData(),
+                     QFile::encodeName(Path("shared.ini")).constData()),
+              0);
+    TIniFile(Path()).WriteInteger("COMP", "PortNumber", 2);
+    EXPECT_EQ(Get(), "[COMP]\nPortNumber=2\nSpeedNumber=3\n");
+    EXPECT_EQ(Get("shared.ini"), Get());
+    EXPECT_EQ(StatOf(Path()).st_nlink, 2u);
+    // Shorter contents leave nothing of the old ones behind.
+    Put("[COMP]\nPortNumber=123456789\n");
+    TIniFile(Path("shared.ini")).WriteInteger("COMP", "PortNumber", 0);
+    EXPECT_EQ(Get(), "[COMP]\nPortNumber=0\n");
+    EXPECT_EQ(Get("shared.ini"), Get());
+}
+
 TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes read-only files";
@@ -188,6 +250,155 @@ TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced) {
     TIniFile ini(Path());
     EXPECT_THROW(ini.WriteInteger("COMP", "PortNumber", 2), EIniFileException);
     EXPECT_EQ(Get(), "[COMP]\nPortNumber=1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The settings file in a folder of its own, written by the writer program run as an
+// unprivileged user, as a shared install (the program's folder owned by root) is used.
+class IniFileAsUserTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(top_.isValid());
+        // The other user must reach the writer and the settings folder.
+        ASSERT_EQ(::chmod(QFile::encodeName(top_.path()).constData(), 0755), 0);
+        writer_ = top_.filePath(QStringLiteral("inifile_writer"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TUNE_INIFILE_WRITER), writer_));
+        ASSERT_EQ(::chmod(QFile::encodeName(writer_).constData(), 0755), 0);
+        folder_ = top_.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir(top_.path()).mkdir(QStringLiteral("bin")));
+    }
+    void TearDown() override {
+        // A folder its owner may not write cannot be emptied.
+        ::chmod(QFile::encodeName(folder_).constData(), 0755);
+    }
+
+    QString Path() const { return folder_ + QStringLiteral("/tune.ini"); }
+
+    void Put(const QByteArray& content, mode_t mode) {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), mode), 0);
+    }
+    std::string Get() const {
+        QFile file(Path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<missing>";
+    }
+
+    struct Outcome {
+        int exitCode = -1;
+        std::string error;
+    };
+    // Writes "COMP" "PortNumber" = value as the user.
+    Outcome WriteAs(const User& user, int value) {
+        QProcess process;
+        if (user.other) {
+            process.setChildProcessModifier([uid = user.uid, gid = user.gid] {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                    ::setresuid(uid, uid, uid) != 0) {
+                    ::_exit(127);
+                }
+            });
+        }
+        process.start(writer_, {Path(), QStringLiteral("COMP"), QStringLiteral("PortNumber"),
+                                QString::number(value)});
+        Outcome outcome;
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "the writer did not run: " << process.errorString().toStdString();
+            return outcome;
+        }
+        outcome.exitCode = process.exitCode();
+        outcome.error = process.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    QTemporaryDir top_;
+    QString writer_;
+    QString folder_;
+};
+
+struct AsUserCase {
+    const char* name;
+    mode_t folderMode;  // the settings folder, owned by the user running the tests
+    mode_t fileMode;    // the settings file, likewise
+    bool written;
+};
+
+void PrintTo(const AsUserCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IniFileAsUserCases : public IniFileAsUserTest,
+                           public testing::WithParamInterface<AsUserCase> {};
+
+TEST_P(IniFileAsUserCases, WritesWhatTheFileAllowsAndKeepsItsOwnerGroupAndMode) {
+    const AsUserCase& c = GetParam();
+    const User user = UnprivilegedUser();
+    Put("[COMP]\nPortNumber=1\n", c.fileMode);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), c.folderMode), 0);
+    const struct stat before = StatOf(Path());
+
+    const Outcome outcome = WriteAs(user, 5);
+
+    if (c.written) {
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+        EXPECT_EQ(Get(), "[COMP]\nPortNumber=5\n");
+    } else {
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.error, "Unable to write to " + Path().toStdString());
+        EXPECT_EQ(Get(), "[COMP]\nPortNumber=1\n");
+    }
+    const struct stat after = StatOf(Path());
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if ((c.folderMode & 0222) == 0) {
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the folder takes no file: rewritten in place";
+    }
+    ::chmod(QFile::encodeName(folder_).constData(), 0755);
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), QStringList{"tune.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, IniFileAsUserCases,
+    testing::Values(
+        // A shared install: the folder is not the user's, the file is everyone's.
+        AsUserCase{"FolderNotWritableFileShared", 0555, 0666, true},
+        // A folder that takes new files does not hand the file to the user (when the user is
+        // not its owner).
+        AsUserCase{"FolderAndFileShared", 0777, 0666, true},
+        // A file the user may not write is refused, even where the user could replace it.
+        AsUserCase{"FileNotWritable", 0777, 0444, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run as root (sudo) must leave another user's file theirs: owner, group and mode.
+TEST_F(IniFileAsUserTest, RootKeepsAnotherUsersFileTheirs) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root writes another user's file";
+    }
+    const User user = UnprivilegedUser();
+    for (const mode_t mode : {mode_t{0600}, mode_t{0664}, mode_t{02640}}) {
+        SCOPED_TRACE(mode);
+        Put("[COMP]\nPortNumber=1\n", 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(Path()).constData(), user.uid, user.gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), mode), 0);
+
+        TIniFile(Path()).WriteInteger("COMP", "PortNumber", 3);
+
+        EXPECT_EQ(Get(), "[COMP]\nPortNumber=3\n");
+        const struct stat after = StatOf(Path());
+        EXPECT_EQ(after.st_uid, user.uid);
+        EXPECT_EQ(after.st_gid, user.gid);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        // And the user can still write it.
+        EXPECT_EQ(WriteAs(user, 4).exitCode, 0);
+        EXPECT_EQ(Get(), "[COMP]\nPortNumber=4\n");
+        ASSERT_TRUE(QFile::remove(Path()));
+    }
 }
 
 }  // namespace

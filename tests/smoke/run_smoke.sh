@@ -2,14 +2,16 @@
 # Starts the real program under Xvfb as a user would, closes it with its "Выход" button and
 # checks the settings file it leaves beside itself. Runs twice: once with no settings file (the
 # file is created with the six keys in order) and once with stored values (they are read back
-# and written again, "TimeOut" as 0).
+# and written again, "TimeOut" as 0). First it starts the program with no display at all and
+# with a display that cannot be opened: one line on standard error says so, and the program
+# ends with exit code 0, leaving nothing behind.
 #
 # usage: run_smoke.sh <path-to-tune>
 set -euo pipefail
 
 program=${1:?usage: run_smoke.sh <path-to-tune>}
 [ -x "$program" ] || { echo "smoke: $program is not an executable" >&2; exit 1; }
-for tool in Xvfb xdotool timeout; do
+for tool in Xvfb xdotool xdpyinfo timeout; do
     command -v "$tool" >/dev/null || { echo "smoke: $tool is not installed" >&2; exit 1; }
 done
 
@@ -44,6 +46,43 @@ wait_for() {
         sleep 0.1
     done
 }
+
+# Starts the program where no window can be shown ($1 describes the case, the rest is the
+# environment it runs with) and checks that it says so in one line, naming `expected`.
+run_without_display() {
+    local case=$1 expected=$2
+    shift 2
+    local here="$work/nodisplay"
+    rm -rf "$here"
+    mkdir -p "$here/bin"
+    cp "$program" "$here/bin/tune"
+    local status=0
+    (cd "$here" && env "$@" timeout 20 ./bin/tune >"$work/stdout" 2>"$work/stderr") || status=$?
+    [ "$status" -eq 0 ] || fail "$case: the program ended with exit code $status: $(cat "$work/stderr")"
+    [ ! -s "$work/stdout" ] || fail "$case: the program wrote to standard output: $(cat "$work/stdout")"
+    local lines
+    lines=$(wc -l <"$work/stderr")
+    [ "$lines" -eq 1 ] || fail "$case: $lines lines on standard error, not one:
+$(cat "$work/stderr")"
+    grep -qF -- "$expected" "$work/stderr" && grep -qF "xvfb-run" "$work/stderr" ||
+        fail "$case: the line does not name $expected and xvfb-run: $(cat "$work/stderr")"
+    local left
+    left=$(cd "$here" && find . -mindepth 1 ! -path ./bin ! -path ./bin/tune)
+    [ -z "$left" ] || fail "$case: the program left files behind (a core?): $left"
+}
+
+run_without_display "no display" "DISPLAY" -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
+# A display number no server answers on.
+unused=
+for number in $(seq 99 -1 50); do
+    if ! xdpyinfo -display ":$number" >/dev/null 2>&1; then
+        unused=":$number"
+        break
+    fi
+done
+[ -n "$unused" ] || fail "no display number is free"
+run_without_display "display $unused" "$unused" -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    DISPLAY="$unused"
 
 # Xvfb picks a free display itself and reports its number on the given descriptor.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -126,4 +165,4 @@ TimeOut=0
 [DEVS]
 DeviceNumber=1"
 
-echo "smoke: tune started, closed with \"Выход\" and wrote its settings"
+echo "smoke: without a display tune said so in one line; under Xvfb it started, closed with \"Выход\" and wrote its settings"

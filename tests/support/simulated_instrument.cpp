@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -617,6 +618,14 @@ SimulatedInstrument::LineSettings SimulatedInstrument::Line() const {
         line.parity = (t.c_cflag & PARENB) ? 'E' : 'N';
     }
     return line;
+}
+
+std::optional<bool> SimulatedInstrument::Exclusive() const {
+    std::lock_guard lock(impl_->mutex);
+    int exclusive = 0;
+    if (impl_->slave < 0 || ::ioctl(impl_->slave, TIOCGEXCL, &exclusive) != 0)
+        return std::nullopt;
+    return exclusive != 0;
 }
 
 std::vector<std::string> SimulatedInstrument::FramesHex() const {

@@ -113,6 +113,10 @@ public:
         int dataBits = 8;
     };
     LineSettings Line() const;
+    // Whether the terminal is marked for exclusive use (TIOCEXCL), read through the instrument's
+    // own descriptor on the slave side, which it opened before anyone could mark it; nothing
+    // once unplugged.
+    std::optional<bool> Exclusive() const;
 
     // Convenience for the window tests: the frames as hex strings "01 03 0A 00 00 02 C7 D3".
     std::vector<std::string> FramesHex() const;
