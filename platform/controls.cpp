@@ -44,8 +44,8 @@ bool Holds(const QPalette& palette, std::initializer_list<QPalette::ColorGroup> 
 
 // The disabled look stays the style's, so a red field that is disabled still reads as disabled.
 void SetFontColor(QWidget* control, const QColor& colour) {
-    // The same colour again is no change: a poll sets it ten times a second, and a new palette
-    // costs a palette event and a repaint each time.
+    // The same colour again is no change: a poll sets it ten times a second, and need not build
+    // and resolve a new palette each time.
     if (Holds(control->palette(), {QPalette::Active, QPalette::Inactive},
               {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}, colour)) {
         return;
