@@ -26,7 +26,7 @@ constexpr auto LineBreak = "\r\n";
 // hidden and shown again, so it is not repainted), and a look set again changes nothing.
 template <std::size_t N>
 void ShowFlags(const std::array<TIndicator, N>& group, TLinkResult result,
-               const std::uint8_t* buffer) {
+               const TValueBuffer& buffer) {
     for (std::size_t bit = 0; bit < N; ++bit) {
         const TIndicator& lamp = group[bit];
         const bool answered = result >= 0;

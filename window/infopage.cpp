@@ -73,7 +73,7 @@ void TfrmMain::WriteDevName() {
     SelectRegister(pcDevName);
     // The edit has no length limit; the request carries the first 20 bytes of the buffer, and a
     // name beyond the whole buffer is cut so that it and its zero stay inside it.
-    PutText(ValueBuffer, ValueBufferSize, ToCp1251(edtInformationDevName->text()));
+    PutText(ValueBuffer, ToCp1251(edtInformationDevName->text()));
     const TLinkResult result = RequestWrite();
     ReportResult(result, edtInformationDevName);
     if (result < 0)

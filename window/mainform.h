@@ -60,7 +60,7 @@ public:
     CAdapter* Adapter = nullptr;
 
     // One parameter at a time travels through this buffer (host-order words).
-    alignas(std::uint16_t) std::uint8_t ValueBuffer[ValueBufferSize] = {};
+    TValueBuffer ValueBuffer{};
     std::uint16_t RegAddress = 0;
     std::int8_t RegBytes = 0;
 

@@ -109,7 +109,7 @@ void TfrmMain::WriteUnit() {
         return;
     SelectRegister(pcUnit);
     // The masked field's text always has its six positions, blanks as spaces.
-    PutText(ValueBuffer, ValueBufferSize, ToCp1251(edtModeUnit->Text()));
+    PutText(ValueBuffer, ToCp1251(edtModeUnit->Text()));
     const TLinkResult result = RequestWrite();
     ReportResult(result, edtModeUnit);
     if (result < 0)

@@ -7,7 +7,7 @@
 void TfrmMain::SelectRegister(int code) {
     // The buffer is cleared only as a text, so whatever lies behind its first zero byte stays and
     // travels with a following text write of a longer parameter.
-    ClearLeadingText(ValueBuffer, ValueBufferSize);
+    ClearLeadingText(ValueBuffer);
     if (code < 0 || code >= ParamCodeCount)
         return;
     const TRegisterSpan span = RegisterSpan(code);
@@ -43,16 +43,14 @@ TLinkResult TfrmMain::RequestRead(int code) {
     if (Adapter == nullptr)
         return ecNotConnected;
     return Adapter->ReadRegisters(static_cast<std::uint8_t>(GetDeviceNumber() & 0xFF), RegAddress,
-                                  static_cast<std::uint16_t>(RegBytes / 2),
-                                  reinterpret_cast<std::uint16_t*>(ValueBuffer));
+                                  static_cast<std::uint16_t>(RegBytes / 2), ValueBuffer.data());
 }
 
 TLinkResult TfrmMain::RequestWrite() {
     if (Adapter == nullptr)
         return ecNotConnected;
     return Adapter->WriteRegisters(static_cast<std::uint8_t>(GetDeviceNumber() & 0xFF), RegAddress,
-                                   static_cast<std::int16_t>(RegBytes / 2),
-                                   reinterpret_cast<const std::uint16_t*>(ValueBuffer));
+                                   static_cast<std::int16_t>(RegBytes / 2), ValueBuffer.data());
 }
 
 void TfrmMain::ReportResult(TLinkResult result, QWidget* control) {

@@ -24,13 +24,6 @@ const QString NoAnswer = QStringLiteral("Ошибка! Нет овета!");
 const std::string TickFrame = "01 03 00 07 00 03 B4 0A";
 const std::string SourceRead = "01 03 00 04 00 01 C5 CB";
 
-sim::Misbehaviour Misbehave(Kind kind, int count = 0) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    m.count = count;
-    return m;
-}
-
 class CalibrationPage : public WindowFixture {
 protected:
     void SetUp() override {

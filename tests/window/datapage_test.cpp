@@ -29,12 +29,6 @@ const std::vector<std::string> TickFrames = {
     "01 03 00 06 00 01 64 0B",  // stored-parameter flags
 };
 
-sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind, int count = 0) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    m.count = count;
-    return m;
-}
 sim::Misbehaviour Silent() {
     return Misbehave(sim::Misbehaviour::Kind::Silent);
 }
@@ -202,10 +196,11 @@ TEST_P(ReadingsText, ShowsUpToTheFirstZeroAndNeverPastSix) {
     const TextCase& c = GetParam();
     instrument.SetText(ReadingReg, c.registers, 3);
     form->edtDataCur->setText(QStringLiteral("прежний"));
-    // Bytes left behind the reading by an earlier request must not reach the field: the buffer
-    // starts with a zero, so the selection keeps what stands behind it.
-    std::fill(std::begin(form->ValueBuffer), std::end(form->ValueBuffer), std::uint8_t{'Z'});
-    form->ValueBuffer[0] = 0;
+    // Bytes left behind the reading by an earlier request must not reach the field: a name read
+    // before leaves the buffer starting with a zero, so the selection keeps what stands behind it.
+    instrument.SetText(0x0B00, std::string(1, '\0') + std::string(19, 'Z'), 10);
+    form->ReadDevName();
+    ASSERT_EQ(ByteAt(form->ValueBuffer, 19), 'Z');
     Tick();
     EXPECT_EQ(form->edtDataCur->text(), c.shown);
     EXPECT_EQ(FontColor(form->edtDataCur), clWindowText());

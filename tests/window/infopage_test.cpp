@@ -11,13 +11,6 @@ namespace {
 
 const std::string kReadVersion = "01 03 01 00 00 0A C4 31";
 const std::string kReadName = "01 03 0B 00 00 0A C7 E9";
-// One exchange's misbehaviour of the given kind, with nothing else to it.
-sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    return m;
-}
-
 const std::string kNoAnswer = "Ошибка! Нет овета!";
 
 class InformationPage : public WindowFixture {
@@ -188,7 +181,7 @@ TEST_F(InformationPage, ANameBeyondTheValueBufferIsCutInsideIt) {
     EXPECT_EQ(LastWrittenName(), OnTheLine(std::string(20, 'n')));
     // The buffer holds the name's first 199 characters and their zero; that is what is shown.
     EXPECT_EQ(form->edtInformationDevName->text(), QString(ValueBufferSize - 1, QLatin1Char('n')));
-    EXPECT_EQ(form->ValueBuffer[ValueBufferSize - 1], 0);
+    EXPECT_EQ(ByteAt(form->ValueBuffer, ValueBufferSize - 1), 0);
 }
 
 TEST_F(InformationPage, AFailedReadMarksTheFieldUntilItsOwnReadSucceeds) {

@@ -12,13 +12,6 @@ const std::vector<std::string> kPageReads = {
     "01 03 08 02 00 01 27 AA",
     "01 03 08 03 00 01 76 6A",
 };
-// One exchange's misbehaviour of the given kind, with nothing else to it.
-sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    return m;
-}
-
 const std::string kNoAnswer = "Ошибка! Нет овета!";
 
 class PortPage : public WindowFixture {
