@@ -88,6 +88,11 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
     ActionList1 = {ActionStart, ActionStop,        ActionMode,
                    ActionPort,  ActionCalibration, ActionInformation,
                    ActionData,  ActionExit,        ActionDecPointChange};
+    const char* const names[] = {"ActionStart", "ActionStop",        "ActionMode",
+                                 "ActionPort",  "ActionCalibration", "ActionInformation",
+                                 "ActionData",  "ActionExit",        "ActionDecPointChange"};
+    for (std::size_t index = 0; index < ActionList1.size(); ++index)
+        ActionList1[index]->setObjectName(QLatin1String(names[index]));
     for (TAction* action :
          {ActionStop, ActionMode, ActionPort, ActionCalibration, ActionInformation, ActionData}) {
         action->setEnabled(false);

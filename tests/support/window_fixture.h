@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "find_child.h"
 #include "platform/application.h"
 #include "simulated_instrument.h"
 #include "window/mainform.h"
@@ -56,13 +57,20 @@ protected:
         return *form;
     }
 
+    // A control or action of the window by its object name; fails the test where it has none.
+    template <class T>
+    T* Child(const char* name) const {
+        return FindChild<T>(*form, name);
+    }
+
     // Presses "Старт" as a user would and checks that the line is open.
     void Start() {
-        if (!form) CreateForm();
-        QTest::mouseClick(form->sbStart, Qt::LeftButton);
+        if (!form)
+            CreateForm();
+        QTest::mouseClick(Child<TSpeedButton>("sbStart"), Qt::LeftButton);
         ASSERT_NE(form->Adapter, nullptr) << "Start did not open COM1";
     }
-    void Stop() { QTest::mouseClick(form->sbStop, Qt::LeftButton); }
+    void Stop() { QTest::mouseClick(Child<TSpeedButton>("sbStop"), Qt::LeftButton); }
     void Press(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     std::vector<std::string> Frames() const { return instrument.FramesHex(); }
@@ -72,7 +80,8 @@ protected:
         QStringList entries;
         for (QString line : text.split(QLatin1Char('\n'))) {
             line.remove(QLatin1Char('\r'));
-            if (!line.trimmed().isEmpty()) entries << line;
+            if (!line.trimmed().isEmpty())
+                entries << line;
         }
         return entries;
     }

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "find_child.h"
 #include "looks.h"
 #include "window/mainform.h"
 
 inline void ExpectTheWindowAsDrawn(TfrmMain& w) {
-    const QList<QWidget*> parts = {w.pnlToolBar,    w.pnlMainPanel,  w.gbMode, w.gbPort,
-                                   w.gbCalibration, w.gbInformation, w.gbData};
+    const QList<QWidget*> parts = {
+        FindChild<QFrame>(w, "pnlToolBar"),       FindChild<QFrame>(w, "pnlMainPanel"),
+        FindChild<QGroupBox>(w, "gbMode"),        FindChild<QGroupBox>(w, "gbPort"),
+        FindChild<QGroupBox>(w, "gbCalibration"), FindChild<QGroupBox>(w, "gbInformation"),
+        FindChild<QGroupBox>(w, "gbData")};
     for (QWidget* part : parts) {
         SCOPED_TRACE(part->objectName().toStdString());
         const bool page = part->isHidden();

@@ -44,7 +44,7 @@ protected:
             });
         });
         poll.start();
-        form->mnuAbout->trigger();
+        Child<QAction>("mnuAbout")->trigger();
         EXPECT_TRUE(seen) << "no about box appeared";
         EXPECT_FALSE(leftOpen) << "the box stayed open";
         EXPECT_TRUE(form->findChildren<TfrmAbout*>().isEmpty()) << "the box was not released";

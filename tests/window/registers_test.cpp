@@ -289,7 +289,7 @@ TEST_F(RequestRoad, ATextWriteCarriesWhatLiesBehindItsZero) {
 
     // The name's selection clears nothing before the first zero byte; the name and its zero go
     // in front of what the float left.
-    form->edtInformationDevName->setText(QStringLiteral("AB"));
+    Child<TEdit>("edtInformationDevName")->setText(QStringLiteral("AB"));
     instrument.ClearFrames();
     form->WriteDevName();
     EXPECT_EQ(BufferHead(6), (Bytes{0x41, 0x42, 0x00, 0x3F, 0x00, 0x00}));
@@ -315,27 +315,28 @@ TEST_F(RequestRoad, RequestsGoToTheLowByteOfTheDeviceNumber) {
 
 TEST_F(RequestRoad, TheOutcomeMarksOnlyItsControlAndSetsTheLabel) {
     Start();
-    QWidget* failed = form->edtInformationProgVer;
-    QWidget* other = form->edtInformationDevName;
+    QWidget* failed = Child<TEdit>("edtInformationProgVer");
+    QWidget* other = Child<TEdit>("edtInformationDevName");
 
     instrument.MisbehaveNext(Misbehave(sim::Misbehaviour::Kind::FlipCrcBit));
     const TLinkResult bad = form->RequestRead(pcProgVer);
     EXPECT_EQ(bad, ecBadCrc);
     form->ReportResult(bad, failed);
     EXPECT_EQ(FontColor(failed), clRed());
-    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("Ошибка! Неверная контрольная сумма!"));
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    EXPECT_EQ(lblErrors->text(), QStringLiteral("Ошибка! Неверная контрольная сумма!"));
 
     // A failure without a text still marks, and empties the label.
     form->ReportResult(-3, other);
     EXPECT_EQ(FontColor(other), clRed());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(lblErrors->text(), QString());
 
     form->ReportResult(ecNoAnswer, nullptr);
-    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("Ошибка! Нет овета!"));
+    EXPECT_EQ(lblErrors->text(), QStringLiteral("Ошибка! Нет овета!"));
     form->ReportResult(0, other);
     EXPECT_EQ(FontColor(other), clWindowText());
     EXPECT_EQ(FontColor(failed), clRed());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(lblErrors->text(), QString());
 }
 
 TEST_F(RequestRoad, WithoutALineNothingIsSent) {
