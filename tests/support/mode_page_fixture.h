@@ -25,7 +25,7 @@ protected:
     void OpenModePage() {
         ASSERT_NO_FATAL_FAILURE(Start());
         Press(Child<TSpeedButton>("sbMode"));
-        ASSERT_EQ(form->CurrentPage, Child<QGroupBox>("gbMode"));
+        ASSERT_EQ(form->GetCurrentPage(), Child<QGroupBox>("gbMode"));
         instrument.ClearFrames();
     }
 

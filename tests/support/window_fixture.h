@@ -3,7 +3,19 @@
 #pragma once
 
 #include <QApplication>
+// The kinds of control the main window is built from, for the tests that reach them by name.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +29,28 @@
 #include "platform/application.h"
 #include "simulated_instrument.h"
 #include "window/mainform.h"
+
+// The application object's title, icon and program path as they were, put back when the test
+// ends, however it ended: a test that changes them leaves them to the next one unchanged.
+class SavedApplication {
+public:
+    SavedApplication()
+        : title_(Application()->Title),
+          icon_(Application()->Icon),
+          exeName_(Application()->ExeName) {}
+    ~SavedApplication() {
+        Application()->Title = title_;
+        Application()->Icon = icon_;
+        Application()->ExeName = exeName_;
+    }
+    SavedApplication(const SavedApplication&) = delete;
+    SavedApplication& operator=(const SavedApplication&) = delete;
+
+private:
+    QString title_;
+    QIcon icon_;
+    QString exeName_;
+};
 
 class WindowFixture : public ::testing::Test {
 protected:
@@ -68,7 +102,7 @@ protected:
         if (!form)
             CreateForm();
         QTest::mouseClick(Child<TSpeedButton>("sbStart"), Qt::LeftButton);
-        ASSERT_NE(form->Adapter, nullptr) << "Start did not open COM1";
+        ASSERT_NE(form->GetAdapter(), nullptr) << "Start did not open COM1";
     }
     void Stop() { QTest::mouseClick(Child<TSpeedButton>("sbStop"), Qt::LeftButton); }
     void Press(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -86,6 +120,8 @@ protected:
         return entries;
     }
 
+    // First of the members, so the last to go: after the window.
+    SavedApplication savedApplication;
     sim::PortFolder ports;
     sim::SimulatedInstrument instrument{1};
     QTemporaryDir settingsDir;

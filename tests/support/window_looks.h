@@ -2,6 +2,8 @@
 // each page shown in turn as the page switch shows it.
 #pragma once
 
+#include <QFrame>
+#include <QGroupBox>
 #include <QWidget>
 
 #include <gtest/gtest.h>

@@ -86,7 +86,7 @@ TEST_F(CalibrationPage, AFailedTickKeepsTheTextInRedUntilTheNextGoodOne) {
 
 struct ButtonCase {
     const char* name;
-    QPushButton* TfrmMain::*button;
+    const char* button;  // its object name
     std::uint16_t target;
     std::uint16_t untouched;
     std::string write;
@@ -97,7 +97,7 @@ void PrintTo(const ButtonCase& c, std::ostream* os) {
 
 class CalibrationButton : public CalibrationPage, public ::testing::WithParamInterface<ButtonCase> {
 protected:
-    QPushButton* Button() const { return (*form).*GetParam().button; }
+    QPushButton* Button() const { return Child<QPushButton>(GetParam().button); }
 };
 
 TEST_P(CalibrationButton, CopiesTheSourceWordUnchanged) {
@@ -125,10 +125,9 @@ TEST_P(CalibrationButton, SendsNothingWhileStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, CalibrationButton,
-                         ::testing::Values(ButtonCase{"Bottom", &TfrmMain::btnClbrBottom, BottomReg,
-                                                      TopReg, "01 10 09 00 00 01 02 01 23 7F 19"},
-                                           ButtonCase{"Top", &TfrmMain::btnClbrTop, TopReg,
-                                                      BottomReg,
+                         ::testing::Values(ButtonCase{"Bottom", "btnClbrBottom", BottomReg, TopReg,
+                                                      "01 10 09 00 00 01 02 01 23 7F 19"},
+                                           ButtonCase{"Top", "btnClbrTop", TopReg, BottomReg,
                                                       "01 10 09 01 00 01 02 01 23 7E C8"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -60,7 +60,7 @@ TEST_P(CloseWhileTheBoxIsUp, IsRefusedAndTheCloseCanBeTriedAgain) {
     ASSERT_EQ(boxes.size(), 1u) << "one box, for the failed close";
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to write to %1.").arg(w.SettingsFileName()));
     // Stopped: the link is gone and "Старт" can open it again.
-    EXPECT_EQ(w.Adapter, nullptr);
+    EXPECT_EQ(w.GetAdapter(), nullptr);
     EXPECT_TRUE(FindChild<TAction>(w, "ActionStart")->isEnabled());
     EXPECT_FALSE(FindChild<TAction>(w, "ActionStop")->isEnabled());
 

@@ -205,7 +205,7 @@ TEST_P(ReadingsText, ShowsUpToTheFirstZeroAndNeverPastSix) {
     // before leaves the buffer starting with a zero, so the selection keeps what stands behind it.
     instrument.SetText(0x0B00, std::string(1, '\0') + std::string(19, 'Z'), 10);
     form->ReadDevName();
-    ASSERT_EQ(ByteAt(form->ValueBuffer, 19), 'Z');
+    ASSERT_EQ(ByteAt(form->GetValueBuffer(), 19), 'Z');
     Tick();
     EXPECT_EQ(edtDataCur->text(), c.shown);
     EXPECT_EQ(FontColor(edtDataCur), clWindowText());

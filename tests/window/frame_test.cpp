@@ -17,6 +17,7 @@
 #include "platform/sysutils.h"
 #include "support/plausible_instrument.h"
 #include "support/window_fixture.h"
+#include "support/witness.h"
 
 namespace {
 
@@ -78,10 +79,10 @@ TEST_F(FrameTest, WithoutSettingsFileShowsDefaultsAndCloseWritesTheSixKeysInOrde
 
 TEST_F(FrameTest, StartsStoppedWithNoPageAndTheActionsOfTheActionList) {
     TfrmMain& w = CreateForm();
-    EXPECT_EQ(w.Adapter, nullptr);
-    EXPECT_EQ(w.CurrentPage, nullptr);
-    EXPECT_FALSE(w.Timer->Enabled());
-    EXPECT_FALSE(w.Timer->Active());
+    EXPECT_EQ(w.GetAdapter(), nullptr);
+    EXPECT_EQ(w.GetCurrentPage(), nullptr);
+    EXPECT_FALSE(w.GetTimer().Enabled());
+    EXPECT_FALSE(w.GetTimer().Active());
 
     struct Row {
         TAction* action;
@@ -102,7 +103,6 @@ TEST_F(FrameTest, StartsStoppedWithNoPageAndTheActionsOfTheActionList) {
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].caption);
-        EXPECT_EQ(w.ActionList1[i], rows[i].action);
         EXPECT_EQ(w.ActionIndex(rows[i].action), static_cast<int>(i));
         EXPECT_EQ(rows[i].action->text(), rows[i].caption);
         EXPECT_EQ(rows[i].action->Tag, rows[i].tag);
@@ -144,14 +144,12 @@ TEST_F(FrameTest, WindowFrameTitleIconAndTexts) {
     picture.fill(Qt::darkCyan);
     Application()->Icon = QIcon(picture);
     TfrmMain& w = CreateForm();
-    Application()->Title = QStringLiteral("Тарвикон");
 
     EXPECT_EQ(w.windowTitle(), "Тарвикон-тест");
     EXPECT_EQ(w.windowIcon().cacheKey(), Application()->Icon.cacheKey());
-    Application()->Icon = QIcon();
     EXPECT_EQ(w.pos(), QPoint(190, 158));
     EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user cannot drag the window's size";
-    EXPECT_EQ(w.Ui::TfrmMain::centralWidget->size(), QSize(750, 423));
+    EXPECT_EQ(FindChild<QWidget>(w, "centralWidget")->size(), QSize(750, 423));
     EXPECT_EQ(w.font().pixelSize(), 11);
     auto* lblErrors = FindChild<QLabel>(w, "lblErrors");
     EXPECT_EQ(lblErrors->textFormat(), Qt::PlainText);
@@ -440,30 +438,25 @@ TEST_F(FrameTest, ExitButtonClosesTheWindowAndWritesTheSettings) {
     EXPECT_TRUE(boxes.empty());
 }
 
-// A poll bound to the timer as the readings page binds it; the close must leave no tick to run
-// on the released link, and must give the port back before it writes the settings.
+// The readings page's poll running; the close must leave no tick to run on the released link,
+// and must give the port back before it writes the settings.
 TEST_F(FrameTest, ClosingWithARunningPollEndsTheLinkFirst) {
     TfrmMain& w = CreateForm();
-    w.Adapter = new CAdapter;
-    w.Adapter->PortNumber = 0;
-    ASSERT_EQ(w.Adapter->OpenPort(), 0);
-    w.Adapter->Connected = 1;
-    int ticks = 0;
-    bool tickWithoutLink = false;
-    w.Timer->SetInterval(100);
-    w.Timer->SetOnTimer([&](QObject*) {
-        ++ticks;
-        tickWithoutLink = tickWithoutLink || w.Adapter == nullptr;
-    });
-    w.Timer->SetEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 5000);
+    Start();
+    Press(FindChild<TSpeedButton>(w, "sbData"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return instrument.ExchangeCount() >= 3; }, 5000));
 
     ASSERT_TRUE(w.close());
-    EXPECT_EQ(w.Adapter, nullptr);
-    EXPECT_FALSE(w.Timer->Enabled());
-    EXPECT_FALSE(w.Timer->HasHandler());
-    EXPECT_FALSE(w.Timer->Active());
-    EXPECT_FALSE(tickWithoutLink);
+    EXPECT_EQ(w.GetAdapter(), nullptr);
+    EXPECT_FALSE(w.GetTimer().Enabled());
+    EXPECT_FALSE(w.GetTimer().HasHandler());
+    EXPECT_FALSE(w.GetTimer().Active());
+    // A tick after the release would find no link and say so in the error label.
+    const std::size_t frames = instrument.FrameCount();
+    ASSERT_TRUE(WitnessPeriods(std::chrono::milliseconds(100), 3));
+    EXPECT_EQ(instrument.FrameCount(), frames);
+    EXPECT_FALSE(
+        FindChild<QLabel>(w, "lblErrors")->text().contains(TfrmMain::ErrorText(ecNotConnected)));
     // The port was released: another link opens COM1 at once.
     CAdapter other;
     other.PortNumber = 0;
@@ -510,8 +503,8 @@ TEST_P(UnwritableSettings, CloseIsRefusedWithTheLinkEndedAndTheWindowStopped) {
     EXPECT_TRUE(w.isVisible()) << "the window stays open";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to write to %1.").arg(path));
-    EXPECT_EQ(w.Adapter, nullptr);
-    EXPECT_FALSE(w.Timer->Enabled());
+    EXPECT_EQ(w.GetAdapter(), nullptr);
+    EXPECT_FALSE(w.GetTimer().Enabled());
     EXPECT_TRUE(FindChild<TAction>(w, "ActionStart")->isEnabled());
     for (TAction* a :
          {ActionStop, FindChild<TAction>(w, "ActionMode"), FindChild<TAction>(w, "ActionPort"),
@@ -529,7 +522,7 @@ TEST_P(UnwritableSettings, CloseIsRefusedWithTheLinkEndedAndTheWindowStopped) {
     MakeWritable();
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.Adapter, nullptr);
+    EXPECT_EQ(w.GetAdapter(), nullptr);
     EXPECT_EQ(boxes.size(), 1u);
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -604,7 +597,7 @@ TEST_F(FrameTest, RendersTheWindowAndEachPage) {
         SCOPED_TRACE(page.file);
         Press(page.button);
         QTRY_VERIFY_WITH_TIMEOUT(page.ready(), 5000);
-        ASSERT_EQ(w.CurrentPage, page.box);
+        ASSERT_EQ(w.GetCurrentPage(), page.box);
         EXPECT_TRUE(lblErrors->text().isEmpty()) << lblErrors->text().toStdString();
         render(page.box, page.file);
     }

@@ -47,7 +47,7 @@ TEST_F(InformationPage, OpeningReadsTheVersionThenTheName) {
     EXPECT_EQ(Child<TEdit>("edtInformationDevName")->text(), QStringLiteral("Тарвикон-1"));
     EXPECT_EQ(Errors(), "");
     auto* gbInformation = Child<QGroupBox>("gbInformation");
-    EXPECT_EQ(form->CurrentPage, gbInformation);
+    EXPECT_EQ(form->GetCurrentPage(), gbInformation);
     EXPECT_EQ(gbInformation->title(), QStringLiteral("Информация"));
 }
 
@@ -186,7 +186,7 @@ TEST_F(InformationPage, ANameBeyondTheValueBufferIsCutInsideIt) {
     EXPECT_EQ(LastWrittenName(), OnTheLine(std::string(20, 'n')));
     // The buffer holds the name's first 199 characters and their zero; that is what is shown.
     EXPECT_EQ(edtInformationDevName->text(), QString(ValueBufferSize - 1, QLatin1Char('n')));
-    EXPECT_EQ(ByteAt(form->ValueBuffer, ValueBufferSize - 1), 0);
+    EXPECT_EQ(ByteAt(form->GetValueBuffer(), ValueBufferSize - 1), 0);
 }
 
 TEST_F(InformationPage, AFailedReadMarksTheFieldUntilItsOwnReadSucceeds) {

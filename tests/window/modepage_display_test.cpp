@@ -55,7 +55,7 @@ TEST_F(ModeDisplayTest, PageReadAsksElevenParametersInItsOrder) {
     instrument.ClearFrames();
     Press(Child<TSpeedButton>("sbMode"));
     EXPECT_EQ(Frames(), kPageRead);
-    EXPECT_EQ(form->CurrentPage, Child<QGroupBox>("gbMode"));
+    EXPECT_EQ(form->GetCurrentPage(), Child<QGroupBox>("gbMode"));
     EXPECT_EQ(Child<QSlider>("TrackBarBrightness")->value(), 1);
     EXPECT_EQ(SelectedPosition(), 2);
     EXPECT_EQ(Child<TMaskEdit>("edtModeUnit")->Text(), QStringLiteral("    mA"));
@@ -99,12 +99,12 @@ TEST_F(ModeDisplayTest, PageReadWhereAllButTheBlinkReadFail) {
     EXPECT_EQ(rgModeScaleType->ItemIndex(), -1);
     EXPECT_EQ(SelectedPosition(), 0);
     // The failed decimal-point read cleared the radios without running their action.
-    EXPECT_EQ(form->TopRangeMax, 999.9);
+    EXPECT_EQ(form->GetTopRangeMax(), 999.9);
     auto* TrackBarBrightness = Child<QSlider>("TrackBarBrightness");
     EXPECT_EQ(TrackBarBrightness->value(), 1);
     EXPECT_NE(FontColor(TrackBarBrightness), clRed());
     EXPECT_EQ(FontColor(Child<QCheckBox>("checkModeBlink")), clWindowText());
-    EXPECT_EQ(form->CurrentPage, Child<QGroupBox>("gbMode"));
+    EXPECT_EQ(form->GetCurrentPage(), Child<QGroupBox>("gbMode"));
 }
 
 TEST_F(ModeDisplayTest, PageReadWhereOnlyTheBlinkReadFails) {
@@ -114,7 +114,7 @@ TEST_F(ModeDisplayTest, PageReadWhereOnlyTheBlinkReadFails) {
     EXPECT_EQ(Errors(), kNoAnswer);
     EXPECT_EQ(FontColor(Child<QCheckBox>("checkModeBlink")), clRed());
     EXPECT_EQ(FontColor(Child<TEdit>("edtModeTopRange")), clWindowText());
-    EXPECT_EQ(form->CurrentPage, Child<QGroupBox>("gbMode"));
+    EXPECT_EQ(form->GetCurrentPage(), Child<QGroupBox>("gbMode"));
 }
 
 TEST_F(ModeDisplayTest, BrightnessIsHeldByTheTrackBar) {
@@ -145,7 +145,7 @@ TEST_F(ModeDisplayTest, DecimalPointValuesSelectTheirPosition) {
     auto* btnModeDecimalPointPosRd = Child<QPushButton>("btnModeDecimalPointPosRd");
     Press(btnModeDecimalPointPosRd);
     ASSERT_EQ(SelectedPosition(), 2);
-    EXPECT_EQ(form->TopRangeMax, 999.9);
+    EXPECT_EQ(form->GetTopRangeMax(), 999.9);
 
     // Values without a position leave the radios, and still count as read.
     for (std::uint16_t value : {4, 65535}) {
@@ -164,7 +164,7 @@ TEST_F(ModeDisplayTest, DecimalPointValuesSelectTheirPosition) {
     Press(btnModeDecimalPointPosRd);
     EXPECT_EQ(SelectedPosition(), 4);
     EXPECT_FALSE(radioModeDecimalPointPos4->isEnabled());
-    EXPECT_EQ(form->TopRangeMax, 9.999);
+    EXPECT_EQ(form->GetTopRangeMax(), 9.999);
 }
 
 TEST_F(ModeDisplayTest, DecimalPointWriteSendsTheSelectedPosition) {
@@ -189,7 +189,7 @@ TEST_F(ModeDisplayTest, DecimalPointWriteWithoutAPositionIsRefused) {
     instrument.MisbehaveNext({Misbehaviour::Kind::Silent});
     Press(Child<QPushButton>("btnModeDecimalPointPosRd"));
     EXPECT_EQ(SelectedPosition(), 0);
-    EXPECT_EQ(form->TopRangeMax, 999.9);
+    EXPECT_EQ(form->GetTopRangeMax(), 999.9);
     EXPECT_EQ(Errors(), kNoAnswer);
     instrument.ClearFrames();
     Press(btnModeDecimalPointPosWr);

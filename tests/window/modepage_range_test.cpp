@@ -91,9 +91,10 @@ TEST_F(ModeRangeTest, DeadZoneWithinItsRangeIsSentAsTyped) {
 // One write of the family: its own text, its partner's text, what goes out and what stays.
 struct WriteCase {
     const char* name;
-    TEdit* Ui::TfrmMain::*own;
-    QPushButton* Ui::TfrmMain::*write;
-    TEdit* Ui::TfrmMain::*partner;  // null: no partner
+    // Object names of the field, its write button and its partner (null: no partner).
+    const char* own;
+    const char* write;
+    const char* partner;
     std::uint16_t reg;
     const char* ownText;
     const char* partnerText;
@@ -101,39 +102,36 @@ struct WriteCase {
     const char* shown;
 };
 
-using F = Ui::TfrmMain;
 const WriteCase kWriteCases[] = {
-    {"bottom above its top falls to the top", &F::edtModeBottomRange, &F::btnModeBottomRangeWr,
-     &F::edtModeTopRange, 0x0A04, "12,500", "10,000", 10.0f, "10,000"},
-    {"top below its bottom rises to the bottom", &F::edtModeTopRange, &F::btnModeTopRangeWr,
-     &F::edtModeBottomRange, 0x0A06, "10,000", "12,500", 12.5f, "12,500"},
-    {"bottom equal to its top", &F::edtModeBottomRange, &F::btnModeBottomRangeWr,
-     &F::edtModeTopRange, 0x0A04, "5,000", "5,000", 5.0f, "5,000"},
-    {"top equal to its bottom", &F::edtModeTopRange, &F::btnModeTopRangeWr, &F::edtModeBottomRange,
+    {"bottom above its top falls to the top", "edtModeBottomRange", "btnModeBottomRangeWr",
+     "edtModeTopRange", 0x0A04, "12,500", "10,000", 10.0f, "10,000"},
+    {"top below its bottom rises to the bottom", "edtModeTopRange", "btnModeTopRangeWr",
+     "edtModeBottomRange", 0x0A06, "10,000", "12,500", 12.5f, "12,500"},
+    {"bottom equal to its top", "edtModeBottomRange", "btnModeBottomRangeWr", "edtModeTopRange",
+     0x0A04, "5,000", "5,000", 5.0f, "5,000"},
+    {"top equal to its bottom", "edtModeTopRange", "btnModeTopRangeWr", "edtModeBottomRange",
      0x0A06, "5,000", "5,000", 5.0f, "5,000"},
-    {"bottom below its top", &F::edtModeBottomRange, &F::btnModeBottomRangeWr, &F::edtModeTopRange,
+    {"bottom below its top", "edtModeBottomRange", "btnModeBottomRangeWr", "edtModeTopRange",
      0x0A04, "3", "10", 3.0f, "3,000"},
-    {"negative top above its bottom", &F::edtModeTopRange, &F::btnModeTopRangeWr,
-     &F::edtModeBottomRange, 0x0A06, "-4", "-7,25", -4.0f, "-4,000"},
-    {"spaces around the number", &F::edtModeBottomRange, &F::btnModeBottomRangeWr,
-     &F::edtModeTopRange, 0x0A04, "  7,5 ", "10", 7.5f, "7,500"},
-    {"an exponent", &F::edtModeTopRange, &F::btnModeTopRangeWr, &F::edtModeBottomRange, 0x0A06,
-     "1e2", "0", 100.0f, "100,000"},
-    {"a lone separator", &F::edtModeBottomRange, &F::btnModeBottomRangeWr, &F::edtModeTopRange,
-     0x0A04, ",", "10", 0.0f, "0,000"},
-    {"real-signal bottom above its top", &F::edtModeRElSignalBottomRange,
-     &F::btnModeRElSignalBottomRangeWr, &F::edtModeRElSignalTopRange, 0x0A08, "12,5", "10", 10.0f,
+    {"negative top above its bottom", "edtModeTopRange", "btnModeTopRangeWr", "edtModeBottomRange",
+     0x0A06, "-4", "-7,25", -4.0f, "-4,000"},
+    {"spaces around the number", "edtModeBottomRange", "btnModeBottomRangeWr", "edtModeTopRange",
+     0x0A04, "  7,5 ", "10", 7.5f, "7,500"},
+    {"an exponent", "edtModeTopRange", "btnModeTopRangeWr", "edtModeBottomRange", 0x0A06, "1e2",
+     "0", 100.0f, "100,000"},
+    {"a lone separator", "edtModeBottomRange", "btnModeBottomRangeWr", "edtModeTopRange", 0x0A04,
+     ",", "10", 0.0f, "0,000"},
+    {"real-signal bottom above its top", "edtModeRElSignalBottomRange",
+     "btnModeRElSignalBottomRangeWr", "edtModeRElSignalTopRange", 0x0A08, "12,5", "10", 10.0f,
      "10,000"},
-    {"real-signal top below its bottom", &F::edtModeRElSignalTopRange,
-     &F::btnModeRElSignalTopRangeWr, &F::edtModeRElSignalBottomRange, 0x0A0A, "10", "12,5", 12.5f,
-     "12,500"},
-    {"real-signal top above its bottom", &F::edtModeRElSignalTopRange,
-     &F::btnModeRElSignalTopRangeWr, &F::edtModeRElSignalBottomRange, 0x0A0A, "20", "12,5", 20.0f,
-     "20,000"},
-    {"negative set point", &F::edtModeRangeSet, &F::btnModeRangeSetWr, nullptr, 0x0A02, "-50",
-     nullptr, -50.0f, "-50,000"},
-    {"set point far above any top", &F::edtModeRangeSet, &F::btnModeRangeSetWr, nullptr, 0x0A02,
-     "5000", nullptr, 5000.0f, "5000,000"},
+    {"real-signal top below its bottom", "edtModeRElSignalTopRange", "btnModeRElSignalTopRangeWr",
+     "edtModeRElSignalBottomRange", 0x0A0A, "10", "12,5", 12.5f, "12,500"},
+    {"real-signal top above its bottom", "edtModeRElSignalTopRange", "btnModeRElSignalTopRangeWr",
+     "edtModeRElSignalBottomRange", 0x0A0A, "20", "12,5", 20.0f, "20,000"},
+    {"negative set point", "edtModeRangeSet", "btnModeRangeSetWr", nullptr, 0x0A02, "-50", nullptr,
+     -50.0f, "-50,000"},
+    {"set point far above any top", "edtModeRangeSet", "btnModeRangeSetWr", nullptr, 0x0A02, "5000",
+     nullptr, 5000.0f, "5000,000"},
 };
 
 TEST_F(ModeRangeTest, WritesHoldEachBoundToItsPartnerOnly) {
@@ -147,14 +145,14 @@ TEST_F(ModeRangeTest, WritesHoldEachBoundToItsPartnerOnly) {
         // Every field but the two of the case holds no number: only the partner is read.
         for (TEdit* field : fields)
             field->SetText(QStringLiteral("abc"));
-        TEdit* own = form.get()->*c.own;
+        auto* own = Child<TEdit>(c.own);
         own->SetText(QString::fromUtf8(c.ownText));
         if (c.partner)
-            (form.get()->*c.partner)->SetText(QString::fromUtf8(c.partnerText));
+            Child<TEdit>(c.partner)->SetText(QString::fromUtf8(c.partnerText));
         instrument.SetFloat(c.reg, -1.0f);
         instrument.ClearFrames();
 
-        Press(form.get()->*c.write);
+        Press(Child<QPushButton>(c.write));
         EXPECT_TRUE(boxes.empty());
         ASSERT_EQ(instrument.FrameCount(), 1u);
         EXPECT_EQ(instrument.Frames()[0].bytes[1], 0x10);

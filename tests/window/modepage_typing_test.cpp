@@ -61,7 +61,7 @@ protected:
                 return;
             poll.stop();
             seen = true;
-            QTest::mouseClick(box->OKButton, Qt::LeftButton);
+            QTest::mouseClick(FindChild<QPushButton>(*box, "OKButton"), Qt::LeftButton);
         });
         poll.start();
         Child<QAction>("mnuAbout")->trigger();
@@ -227,10 +227,10 @@ TEST_F(ModeTypingTest, LeavingTheTopAppliesTheDecimalPointRuleOnceMore) {
     ASSERT_EQ(EnabledPositions(), "1110");
     // The program selects a position the top cannot show while the field has the focus.
     SetChecked(FindChild<QRadioButton>(f, "radioModeDecimalPointPos4"), true);
-    ASSERT_EQ(f.TopRangeMax, 9.999);
+    ASSERT_EQ(f.GetTopRangeMax(), 9.999);
     ASSERT_NO_FATAL_FAILURE(Leave(edtModeTopRange));
     EXPECT_EQ(SelectedPosition(), 3);
-    EXPECT_EQ(f.TopRangeMax, 99.99);
+    EXPECT_EQ(f.GetTopRangeMax(), 99.99);
     EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("50"));
     // Unfocused again: a new top runs the rule without bounding the text.
     edtModeTopRange->SetText(QStringLiteral("500"));
@@ -330,28 +330,38 @@ TEST_F(ModeTypingTest, DecimalPointFollowsTheTopByBands) {
         SCOPED_TRACE(c.top);
         // A small top enables every position; the selection comes after it.
         edtModeTopRange->SetText(QStringLiteral("1"));
+        // Each case starts from the limit of position 1, 9999, set by its action.
         SelectPosition(0);
-        f.TopRangeMax = 9999.0;
+        SelectPosition(1);
+        SelectPosition(0);
         SelectPosition(c.before);
         ASSERT_EQ(EnabledPositions(), "1111");
         // Not focused: the top's second watcher applies the rule to every new text.
         edtModeTopRange->SetText(QString::fromUtf8(c.top));
         EXPECT_EQ(SelectedPosition(), c.after);
         EXPECT_EQ(EnabledPositions(), c.enabled);
-        EXPECT_EQ(f.TopRangeMax, c.limit);
+        EXPECT_EQ(f.GetTopRangeMax(), c.limit);
     }
 }
 
 TEST_F(ModeTypingTest, ClickingTheSelectedPositionChangesNothing) {
     TfrmMain& f = ActiveForm();
     SelectPosition(3);
-    f.TopRangeMax = 1.0;  // would show a second run of the action
+    // Every run of the positions' action is counted.
+    auto* action = FindChild<TAction>(f, "ActionDecPointChange");
+    int runs = 0;
+    action->OnExecute = [&runs, execute = action->OnExecute](QObject* sender) {
+        ++runs;
+        execute(sender);
+    };
     QTest::mouseClick(FindChild<QRadioButton>(f, "radioModeDecimalPointPos3"), Qt::LeftButton);
     EXPECT_EQ(SelectedPosition(), 3);
-    EXPECT_EQ(f.TopRangeMax, 1.0);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(f.GetTopRangeMax(), 99.99);
     QTest::mouseClick(FindChild<QRadioButton>(f, "radioModeDecimalPointPos2"), Qt::LeftButton);
     EXPECT_EQ(SelectedPosition(), 2);
-    EXPECT_EQ(f.TopRangeMax, 999.9);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f.GetTopRangeMax(), 999.9);
 }
 
 TEST_F(ModeTypingTest, SetPointIsHeldBelowOnePointTwoTimesTheTop) {
@@ -476,14 +486,14 @@ TEST_F(ModeTypingTest, PageReadLetsTheTopMoveTheDecimalPoint) {
     Press(sbMode);
     EXPECT_EQ(SelectedPosition(), 2);
     EXPECT_EQ(EnabledPositions(), "1100");
-    EXPECT_EQ(form->TopRangeMax, 999.9);
+    EXPECT_EQ(form->GetTopRangeMax(), 999.9);
 
     instrument.SetRegister(0x0A0C, 3);
     instrument.SetFloat(0x0A06, 1500.0f);
     Press(sbMode);
     EXPECT_EQ(SelectedPosition(), 1);
     EXPECT_EQ(EnabledPositions(), "1000");
-    EXPECT_EQ(form->TopRangeMax, 9999.0);
+    EXPECT_EQ(form->GetTopRangeMax(), 9999.0);
 }
 
 TEST_F(ModeTypingTest, PageReadWithAnUnchangedTopRunsNoRule) {
@@ -499,7 +509,7 @@ TEST_F(ModeTypingTest, PageReadWithAnUnchangedTopRunsNoRule) {
     Press(sbMode);
     EXPECT_EQ(SelectedPosition(), 4);
     EXPECT_FALSE(Child<QRadioButton>("radioModeDecimalPointPos4")->isEnabled());
-    EXPECT_EQ(form->TopRangeMax, 9.999);
+    EXPECT_EQ(form->GetTopRangeMax(), 9.999);
     auto* edtModeTopRange = Child<TEdit>("edtModeTopRange");
     ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
     EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("9,999"));
@@ -514,7 +524,7 @@ TEST_F(ModeTypingTest, ConversionFailureInAPageReadEndsThePageSwitch) {
     instrument.ClearFrames();
     Press(Child<TSpeedButton>("sbMode"));
     EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("")});
-    EXPECT_EQ(form->CurrentPage, nullptr);
+    EXPECT_EQ(form->GetCurrentPage(), nullptr);
     EXPECT_FALSE(Child<QGroupBox>("gbMode")->isVisible());
     const std::vector<std::string> frames = Frames();
     ASSERT_EQ(frames.size(), 7u);

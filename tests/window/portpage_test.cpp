@@ -48,7 +48,7 @@ TEST_F(PortPage, OpeningReadsTheFourSettingsInOrderAndShowsThem) {
     EXPECT_EQ(Errors(), "");
     auto* gbPort = Child<QGroupBox>("gbPort");
     EXPECT_EQ(gbPort->title(), QStringLiteral("Порт"));
-    EXPECT_EQ(form->CurrentPage, gbPort);
+    EXPECT_EQ(form->GetCurrentPage(), gbPort);
 }
 
 TEST_F(PortPage, AListShowsTheEntryOfTheRegisterValueOrNone) {
@@ -183,7 +183,7 @@ TEST_F(PortPage, ASilentInstrumentFailsAllFourReadsAndThePageIsShown) {
         EXPECT_TRUE(Red(control));
     EXPECT_EQ(Errors(), kNoAnswer);
     auto* gbPort = Child<QGroupBox>("gbPort");
-    EXPECT_EQ(form->CurrentPage, gbPort);
+    EXPECT_EQ(form->GetCurrentPage(), gbPort);
     EXPECT_TRUE(gbPort->isVisible());
 }
 

@@ -244,22 +244,22 @@ protected:
         ASSERT_EQ(form->RequestRead(pcUnit), 0);
         instrument.ClearFrames();
     }
-    Bytes BufferHead(std::size_t n) const { return Head(form->ValueBuffer, n); }
+    Bytes BufferHead(std::size_t n) const { return Head(form->GetValueBuffer(), n); }
 };
 
 TEST_F(RequestRoad, ACodeOutsideTheTableKeepsTheSelectionButStillClears) {
     Start();
     ReadIntoTheBuffer(std::string("AB\0C", 4));
     form->SelectRegister(pcDeadSpace);
-    EXPECT_EQ(form->RegAddress, 0x0A00);
-    EXPECT_EQ(form->RegBytes, 4);
+    EXPECT_EQ(form->GetRegAddress(), 0x0A00);
+    EXPECT_EQ(form->GetRegBytes(), 4);
     EXPECT_EQ(BufferHead(4), (Bytes{0x00, 0x00, 0x00, 0x43}));
     // The read of the unit leaves its own selection; a code outside the table keeps it.
     for (int code : {25, -1}) {
         ReadIntoTheBuffer(std::string("XY\0C", 4));
         form->SelectRegister(code);
-        EXPECT_EQ(form->RegAddress, 0x0A0E) << code;
-        EXPECT_EQ(form->RegBytes, 6) << code;
+        EXPECT_EQ(form->GetRegAddress(), 0x0A0E) << code;
+        EXPECT_EQ(form->GetRegBytes(), 6) << code;
         EXPECT_EQ(BufferHead(4), (Bytes{0x00, 0x00, 0x00, 0x43})) << code;
     }
 }
@@ -278,7 +278,7 @@ TEST_F(RequestRoad, AFloatGoesOutLowHalfFirstAndComesBackTheSame) {
 
     instrument.SetFloat(0x0A04, -12.25f);
     EXPECT_EQ(form->RequestRead(pcBottomRange), 0);
-    EXPECT_EQ(GetF32(form->ValueBuffer), -12.25f);
+    EXPECT_EQ(GetF32(form->GetValueBuffer()), -12.25f);
 }
 
 TEST_F(RequestRoad, ATextWriteCarriesWhatLiesBehindItsZero) {
@@ -302,7 +302,7 @@ TEST_F(RequestRoad, ATextReadOfSixFullBytesShowsAllSix) {
     instrument.SetText(0x0007, "-12.34", 3);
     ASSERT_EQ(form->RequestRead(pcValueText), 0);
     EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 00 07 00 03 B4 0A"});
-    EXPECT_EQ(GetText(form->ValueBuffer, form->RegBytes), QByteArray("-12.34"));
+    EXPECT_EQ(GetText(form->GetValueBuffer(), form->GetRegBytes()), QByteArray("-12.34"));
 }
 
 TEST_F(RequestRoad, RequestsGoToTheLowByteOfTheDeviceNumber) {

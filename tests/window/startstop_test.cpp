@@ -33,7 +33,7 @@ protected:
     }
 
     void ExpectRunning(bool running) {
-        EXPECT_EQ(form->Adapter != nullptr, running);
+        EXPECT_EQ(form->GetAdapter() != nullptr, running);
         EXPECT_EQ(Child<TAction>("ActionStart")->isEnabled(), !running);
         EXPECT_EQ(Child<TAction>("ActionStop")->isEnabled(), running);
         for (TAction* action : PageActions())
@@ -55,7 +55,7 @@ protected:
     }
 
     void ExpectShown(QGroupBox* page, const QString& title) {
-        EXPECT_EQ(form->CurrentPage, page);
+        EXPECT_EQ(form->GetCurrentPage(), page);
         EXPECT_TRUE(page->isVisible());
         EXPECT_EQ(page->title(), title);
         EXPECT_EQ(page->geometry(), PageArea(page));
@@ -68,14 +68,14 @@ protected:
     }
 
     void ExpectTimerOff() {
-        EXPECT_EQ(form->Timer->Interval(), 0);
-        EXPECT_FALSE(form->Timer->Enabled());
-        EXPECT_FALSE(form->Timer->HasHandler());
+        EXPECT_EQ(form->GetTimer().Interval(), 0);
+        EXPECT_FALSE(form->GetTimer().Enabled());
+        EXPECT_FALSE(form->GetTimer().HasHandler());
     }
     void ExpectPolling() {
-        EXPECT_EQ(form->Timer->Interval(), 100);
-        EXPECT_TRUE(form->Timer->Enabled());
-        EXPECT_TRUE(form->Timer->HasHandler());
+        EXPECT_EQ(form->GetTimer().Interval(), 100);
+        EXPECT_TRUE(form->GetTimer().Enabled());
+        EXPECT_TRUE(form->GetTimer().HasHandler());
     }
 };
 
@@ -84,10 +84,10 @@ TEST_F(StartStop, FirstStartOpensTheLineButNoPage) {
     ExpectRunning(false);
     Start();
     ExpectRunning(true);
-    EXPECT_EQ(form->Adapter->Connected, 1);
-    EXPECT_EQ(form->CurrentPage, nullptr);
-    EXPECT_FALSE(form->Timer->Enabled());
-    EXPECT_FALSE(form->Timer->HasHandler());
+    EXPECT_EQ(form->GetAdapter()->Connected, 1);
+    EXPECT_EQ(form->GetCurrentPage(), nullptr);
+    EXPECT_FALSE(form->GetTimer().Enabled());
+    EXPECT_FALSE(form->GetTimer().HasHandler());
     EXPECT_EQ(instrument.FrameCount(), 0u);
 }
 
@@ -96,11 +96,11 @@ TEST_F(StartStop, StartHandsTheLeftPanelSettingsToTheLink) {
         "[COMP]\nPortNumber=0\nSpeedNumber=5\nParity=2\nStopBits=2\n[DEVS]\nDeviceNumber=1\n"));
     CreateForm();
     Start();
-    EXPECT_EQ(form->Adapter->PortNumber, 0);
-    EXPECT_EQ(form->Adapter->SpeedNumber, 5);
-    EXPECT_EQ(form->Adapter->TimeOut, 0);
-    EXPECT_EQ(form->Adapter->Parity, 2);
-    EXPECT_EQ(form->Adapter->StopBits, 2);
+    EXPECT_EQ(form->GetAdapter()->PortNumber, 0);
+    EXPECT_EQ(form->GetAdapter()->SpeedNumber, 5);
+    EXPECT_EQ(form->GetAdapter()->TimeOut, 0);
+    EXPECT_EQ(form->GetAdapter()->Parity, 2);
+    EXPECT_EQ(form->GetAdapter()->StopBits, 2);
     const auto line = instrument.Line();
     EXPECT_EQ(line.speed, 38400u);
     EXPECT_EQ(line.parity, 'O');  // a pseudo-terminal keeps odd parity, not even
@@ -118,15 +118,15 @@ TEST_F(StartStop, LeftPanelPicksTakeEffectAtTheNextStart) {
                     Qt::Key_Down);  // odd: a pseudo-terminal drops even parity
     ASSERT_EQ(form->GetSpeedNumber(), 4);
     ASSERT_EQ(form->GetParity(), 2);
-    EXPECT_EQ(form->Adapter->SpeedNumber, 3);
-    EXPECT_EQ(form->Adapter->Parity, 0);
+    EXPECT_EQ(form->GetAdapter()->SpeedNumber, 3);
+    EXPECT_EQ(form->GetAdapter()->Parity, 0);
     EXPECT_EQ(instrument.Line().speed, 9600u);
     EXPECT_EQ(instrument.Line().parity, 'N');
 
     Stop();
     Start();
-    EXPECT_EQ(form->Adapter->SpeedNumber, 4);
-    EXPECT_EQ(form->Adapter->Parity, 2);
+    EXPECT_EQ(form->GetAdapter()->SpeedNumber, 4);
+    EXPECT_EQ(form->GetAdapter()->Parity, 2);
     EXPECT_EQ(instrument.Line().speed, 19200u);
     EXPECT_EQ(instrument.Line().parity, 'O');
 }
@@ -319,9 +319,9 @@ TEST_F(StartStop, APollPageOpenedWithoutALineSetsTheIntervalOnly) {
     CreateForm();
     for (TAction* action : {Child<TAction>("ActionData"), Child<TAction>("ActionCalibration")}) {
         form->Action1Execute(action);
-        EXPECT_EQ(form->Timer->Interval(), 100);
-        EXPECT_FALSE(form->Timer->Enabled());
-        EXPECT_FALSE(form->Timer->HasHandler());
+        EXPECT_EQ(form->GetTimer().Interval(), 100);
+        EXPECT_FALSE(form->GetTimer().Enabled());
+        EXPECT_FALSE(form->GetTimer().HasHandler());
     }
 }
 
@@ -346,7 +346,7 @@ TEST_F(StartStop, AReadAllThatThrowsEndsTheSwitchWithNoPageShown) {
     instrument.ClearFrames();
     instrument.SetRegister(0x0800, 5);
     Press(Child<TSpeedButton>("sbPort"));
-    EXPECT_EQ(form->CurrentPage, nullptr);
+    EXPECT_EQ(form->GetCurrentPage(), nullptr);
     EXPECT_FALSE(Child<QGroupBox>("gbPort")->isVisible());
     EXPECT_FALSE(Child<QGroupBox>("gbInformation")->isVisible());
     EXPECT_EQ(Frames(), std::vector<std::string>{kPortPageReads[0]});

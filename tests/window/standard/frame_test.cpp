@@ -106,7 +106,7 @@ TEST_F(StandardFrameTest, RendersTheWindowOnItsModePage) {
     Start();
     Press(FindChild<TSpeedButton>(w, "sbMode"));
     auto* gbMode = FindChild<QGroupBox>(w, "gbMode");
-    ASSERT_EQ(w.CurrentPage, gbMode);
+    ASSERT_EQ(w.GetCurrentPage(), gbMode);
     auto* lblErrors = FindChild<QLabel>(w, "lblErrors");
     EXPECT_TRUE(lblErrors->text().isEmpty()) << lblErrors->text().toStdString();
 
