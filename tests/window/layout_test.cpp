@@ -2,10 +2,8 @@
 // the left panel and the five pages stands, what it is and says, its pictures, named fonts and
 // colours, and the order in which Tab walks the fields.
 //
-// The window library keeps the header generated from the form to itself; including it here
-// has this program generate its own copy from the same form.
-#include "ui_mainform.h"
-
+// The controls are reached by the names the form gives them; the header generated from the form
+// stays the window library's own.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
