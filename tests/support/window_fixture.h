@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@
 #include "platform/application.h"
 #include "simulated_instrument.h"
 #include "window/mainform.h"
+
+// The period of the live pages' poll.
+inline constexpr std::chrono::milliseconds kPollPeriod{100};
 
 // The application object's title, icon and program path as they were, put back when the test
 // ends, however it ended: a test that changes them leaves them to the next one unchanged.

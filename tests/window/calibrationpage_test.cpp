@@ -10,6 +10,7 @@
 #include "support/distinct_palette.h"
 #include "support/paint_counter.h"
 #include "support/window_fixture.h"
+#include "support/witness.h"
 
 namespace {
 
@@ -270,8 +271,12 @@ TEST_F(CalibrationPage, ThePagePollsUntilStop) {
 
     Stop();
     const std::size_t after = instrument.FrameCount();
-    QTest::qWait(350);  // three periods in which no tick may come
+    // Three of the poll's periods in which no tick may come: one would send a request, or without
+    // the link say so in the error label.
+    const QString errors = Child<QLabel>("lblErrors")->text();
+    ASSERT_TRUE(WitnessPeriods(kPollPeriod, 3));
     EXPECT_EQ(instrument.FrameCount(), after);
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), errors);
     // Every frame is a tick's, but for the button's read and write.
     std::vector<std::string> others;
     for (const std::string& frame : Frames()) {

@@ -11,6 +11,7 @@
 #include "support/distinct_palette.h"
 #include "support/paint_counter.h"
 #include "support/window_fixture.h"
+#include "support/witness.h"
 
 namespace {
 
@@ -386,8 +387,12 @@ TEST_F(ReadingsPage, ThePagePollsUntilStopAndNothingReachesTheLineAfter) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         ASSERT_EQ(frames[i], TickFrames[i % TickFrames.size()]) << "frame " << i;
     }
-    QTest::qWait(350);  // three periods in which no tick may come
+    // Three of the poll's periods in which no tick may come: one would send a request, or without
+    // the link say so in the error label.
+    const QString errors = Child<QLabel>("lblErrors")->text();
+    ASSERT_TRUE(WitnessPeriods(kPollPeriod, 3));
     EXPECT_EQ(instrument.FrameCount(), after);
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), errors);
     // The page keeps its last look.
     EXPECT_TRUE(gbData->isVisible());
     EXPECT_FALSE(imgDataPZUerr->isHidden());
@@ -402,7 +407,7 @@ TEST_F(ReadingsPage, APageSwitchEndsThePoll) {
     QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= 2 * TickFrames.size(), 3000);
     Press(Child<TSpeedButton>("sbInformation"));
     const std::size_t after = instrument.FrameCount();
-    QTest::qWait(350);
+    ASSERT_TRUE(WitnessPeriods(kPollPeriod, 3));
     EXPECT_EQ(instrument.FrameCount(), after);
     // Whole ticks, then the information page's two reads and nothing after them.
     const std::vector<std::string> frames = Frames();

@@ -17,6 +17,7 @@
 #include "platform/sysutils.h"
 #include "support/plausible_instrument.h"
 #include "support/window_fixture.h"
+#include "support/window_looks.h"
 #include "support/witness.h"
 
 namespace {
@@ -453,7 +454,7 @@ TEST_F(FrameTest, ClosingWithARunningPollEndsTheLinkFirst) {
     EXPECT_FALSE(w.GetTimer().Active());
     // A tick after the release would find no link and say so in the error label.
     const std::size_t frames = instrument.FrameCount();
-    ASSERT_TRUE(WitnessPeriods(std::chrono::milliseconds(100), 3));
+    ASSERT_TRUE(WitnessPeriods(kPollPeriod, 3));
     EXPECT_EQ(instrument.FrameCount(), frames);
     EXPECT_FALSE(
         FindChild<QLabel>(w, "lblErrors")->text().contains(TfrmMain::ErrorText(ecNotConnected)));
@@ -566,8 +567,7 @@ TEST_F(FrameTest, RendersTheWindowAndEachPage) {
     const QString dir = qEnvironmentVariable("TUNE_SCREENSHOT_DIR");
     const auto render = [&dir](QWidget* widget, const char* file) {
         const QPixmap picture = widget->grab();
-        EXPECT_EQ(picture.size(), widget->size()) << file;
-        EXPECT_FALSE(picture.toImage().isNull()) << file;
+        EXPECT_EQ(UnpaintedTexts(widget, picture.toImage()), std::vector<std::string>{}) << file;
         if (!dir.isEmpty()) {
             EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file;
         }

@@ -12,6 +12,7 @@
 #include "platform/sysutils.h"
 #include "support/plausible_instrument.h"
 #include "support/window_fixture.h"
+#include "support/window_looks.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(StandardFrameTest, RendersTheWindowOnItsModePage) {
     for (const auto& [widget, file] : {std::pair<QWidget*, const char*>{&w, "tune-standard.png"},
                                        {gbMode, "page-mode-standard.png"}}) {
         const QPixmap picture = widget->grab();
-        EXPECT_EQ(picture.size(), widget->size()) << file;
+        EXPECT_EQ(UnpaintedTexts(widget, picture.toImage()), std::vector<std::string>{}) << file;
         if (!dir.isEmpty()) {
             EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file;
         }
