@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "link/frames.h"
-#include "platform/commport.h"
+#include "serial/commport.h"
 
 // Line speeds in bit/s by index; the window builds its speed lists from these too.
 inline constexpr int SpeedTableSize = 8;

@@ -4,9 +4,11 @@
 The window is laid out with absolute geometry, control by control, so a table is easier to keep
 right than Designer's XML. The build never runs this script: it compiles the .ui files, which are
 committed beside it. Run it again after changing a table:  python3 resources/make_forms.py
+Given a folder, it writes the files there instead (the tests compare them with the committed ones).
 """
 
 import os
+import sys
 from xml.sax.saxutils import escape
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -518,11 +520,11 @@ def ui(cls, top, tabstops):
     return "\n".join(out) + "\n"
 
 
-def main():
+def main(folder):
     for file_name, text in (("mainform.ui", main_form()), ("about.ui", about_form())):
-        with open(os.path.join(HERE, file_name), "w", encoding="utf-8") as f:
+        with open(os.path.join(folder, file_name), "w", encoding="utf-8") as f:
             f.write(text)
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1] if len(sys.argv) > 1 else HERE)

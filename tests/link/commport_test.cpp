@@ -11,7 +11,7 @@
 #include <string>
 
 #include "link_fixture.h"
-#include "platform/commport.h"
+#include "serial/commport.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "link_fixture.h"
-#include "platform/commport.h"
+#include "serial/commport.h"
 
 namespace {
 

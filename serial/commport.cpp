@@ -1,5 +1,5 @@
 // The serial port on POSIX termios, with the meaning of a Windows COM port.
-#include "platform/commport.h"
+#include "serial/commport.h"
 
 #include <fcntl.h>
 #include <poll.h>
