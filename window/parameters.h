@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <variant>
+#include <utility>
 
 #include "window/registers.h"
 
@@ -20,8 +20,14 @@ enum class TMark {
     Background,  // the control's background red; back to the button face
 };
 
-// A value taken from a control, in its encoding: U16, F32 or TEXT.
-using TValue = std::variant<std::uint16_t, float, QByteArray>;
+// A value taken from a control, in its encoding.
+struct TValue {
+    enum class Encoding { U16, F32, Text };
+    Encoding encoding = Encoding::U16;
+    std::uint16_t word = 0;  // U16
+    float single = 0;        // F32
+    QByteArray text;         // TEXT, code page 1251
+};
 
 // What a write takes from its control.
 struct TTaken {
@@ -31,11 +37,35 @@ struct TTaken {
         Refused,  // the window refuses the value: the write ends with ecBadParams, nothing sent
     };
     Outcome outcome = Outcome::Send;
-    TValue value{};
+    TValue value;
 
-    static TTaken Send(TValue value) { return {Outcome::Send, std::move(value)}; }
-    static TTaken Nothing() { return {Outcome::Nothing, {}}; }
-    static TTaken Refused() { return {Outcome::Refused, {}}; }
+    static TTaken Send(std::uint16_t word) {
+        TTaken taken;
+        taken.value.word = word;
+        return taken;
+    }
+    static TTaken Send(float single) {
+        TTaken taken;
+        taken.value.encoding = TValue::Encoding::F32;
+        taken.value.single = single;
+        return taken;
+    }
+    static TTaken Send(QByteArray text) {
+        TTaken taken;
+        taken.value.encoding = TValue::Encoding::Text;
+        taken.value.text = std::move(text);
+        return taken;
+    }
+    static TTaken Nothing() {
+        TTaken taken;
+        taken.outcome = Outcome::Nothing;
+        return taken;
+    }
+    static TTaken Refused() {
+        TTaken taken;
+        taken.outcome = Outcome::Refused;
+        return taken;
+    }
 };
 
 // Whether a write takes its value before or after SelectRegister. Taking reads only the control,

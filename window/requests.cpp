@@ -3,9 +3,6 @@
 // functions that take any row of the parameter table along it.
 #include <QLabel>
 
-#include <type_traits>
-#include <variant>
-
 #include "ui_mainform.h"
 #include "window/mainform.h"
 
@@ -122,17 +119,17 @@ void TfrmMain::WriteParameter(int code) {
         if (!Proceed(parameter, taken))
             return;
     }
-    std::visit(
-        [this](const auto& value) {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, std::uint16_t>)
-                PutU16(ValueBuffer, value);
-            else if constexpr (std::is_same_v<T, float>)
-                PutF32(ValueBuffer, value);
-            else
-                PutText(ValueBuffer, value);
-        },
-        taken.value);
+    switch (taken.value.encoding) {
+        case TValue::Encoding::U16:
+            PutU16(ValueBuffer, taken.value.word);
+            break;
+        case TValue::Encoding::F32:
+            PutF32(ValueBuffer, taken.value.single);
+            break;
+        case TValue::Encoding::Text:
+            PutText(ValueBuffer, taken.value.text);
+            break;
+    }
 
     const TLinkResult result = RequestWrite();
     ReportParameter(parameter, parameter.writeMark, result);
