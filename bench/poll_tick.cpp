@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -31,6 +33,17 @@ double ThreadCpuSeconds() {
 TfrmMain* window = nullptr;
 sim::SimulatedInstrument* instrument = nullptr;
 
+// A control or action of the window by its object name; the benchmark cannot run without it.
+template <class T>
+T& Named(const char* name) {
+    T* child = window->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr) {
+        std::fprintf(stderr, "the window has no %s\n", name);
+        std::exit(1);
+    }
+    return *child;
+}
+
 void BM_ReadingsTick(benchmark::State& state) {
     const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state) {
@@ -39,7 +52,7 @@ void BM_ReadingsTick(benchmark::State& state) {
     const double cpuPerTick =
         (ThreadCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
     state.counters["cpu_share_pct"] = cpuPerTick / PollPeriodSeconds * 100.0;
-    if (!window->lblErrors->text().isEmpty()) {
+    if (!Named<QLabel>("lblErrors").text().isEmpty()) {
         state.SkipWithError("a request of the tick failed");
     }
 }
@@ -55,7 +68,7 @@ void BM_ReadingsPageShown(benchmark::State& state) {
     while (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    window->sbData->click();
+    Named<TSpeedButton>("sbData").click();
     const auto oneTick = [] {
         const std::size_t target = instrument->ExchangeCount() + 3;
         while (instrument->ExchangeCount() < target) {
@@ -74,8 +87,8 @@ void BM_ReadingsPageShown(benchmark::State& state) {
         (ThreadCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
     state.counters["cpu_per_tick_us"] = cpuPerTick * 1e6;
     state.counters["cpu_share_pct"] = cpuPerTick / PollPeriodSeconds * 100.0;
-    window->ActionStop->Execute();
-    if (!window->lblErrors->text().isEmpty()) {
+    Named<TAction>("ActionStop").Execute();
+    if (!Named<QLabel>("lblErrors").text().isEmpty()) {
         state.SkipWithError("a request of the poll failed");
     }
 }
@@ -106,12 +119,12 @@ int main(int argc, char** argv) {
     ini.close();
 
     auto form = std::make_unique<TfrmMain>();
-    form->ActionStart->Execute();
-    if (form->Adapter == nullptr) {
+    window = form.get();
+    Named<TAction>("ActionStart").Execute();
+    if (form->GetAdapter() == nullptr) {
         std::fprintf(stderr, "Start did not open COM1\n");
         return 1;
     }
-    window = form.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     window = nullptr;

@@ -3,23 +3,24 @@
 #include <QPushButton>
 
 #include "platform/sysutils.h"
+#include "ui_mainform.h"
 #include "window/mainform.h"
 
 void TfrmMain::TimerClbrRd(QObject* /*sender*/) {
     // Bound only while a connected link exists (the page switch), so no test of the link here.
     const TLinkResult result = RequestRead(pcValueText);
-    ReportResult(result, edtClbrData);
+    ReportResult(result, ui_->edtClbrData);
     if (result >= 0) {
-        edtClbrData->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
+        ui_->edtClbrData->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
     }
 }
 
 void TfrmMain::btnClbrBottomClick(QObject* /*sender*/) {
-    StoreCalibrationPoint(pcClbrBottom, btnClbrBottom);
+    StoreCalibrationPoint(pcClbrBottom, ui_->btnClbrBottom);
 }
 
 void TfrmMain::btnClbrTopClick(QObject* /*sender*/) {
-    StoreCalibrationPoint(pcClbrTop, btnClbrTop);
+    StoreCalibrationPoint(pcClbrTop, ui_->btnClbrTop);
 }
 
 void TfrmMain::StoreCalibrationPoint(int targetCode, QWidget* button) {
@@ -41,6 +42,6 @@ void TfrmMain::StoreCalibrationPoint(int targetCode, QWidget* button) {
 }
 
 void TfrmMain::BindCalibrationPage() {
-    BindClick(btnClbrBottom, [this] { btnClbrBottomClick(btnClbrBottom); });
-    BindClick(btnClbrTop, [this] { btnClbrTopClick(btnClbrTop); });
+    BindClick(ui_->btnClbrBottom, [this] { btnClbrBottomClick(ui_->btnClbrBottom); });
+    BindClick(ui_->btnClbrTop, [this] { btnClbrTopClick(ui_->btnClbrTop); });
 }

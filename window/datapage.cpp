@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/sysutils.h"
+#include "ui_mainform.h"
 #include "window/mainform.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr auto LineBreak = "\r\n";
 // hidden and shown again, so it is not repainted), and a look set again changes nothing.
 template <std::size_t N>
 void ShowFlags(const std::array<TIndicator, N>& group, TLinkResult result,
-               const std::uint8_t* buffer) {
+               const TValueBuffer& buffer) {
     for (std::size_t bit = 0; bit < N; ++bit) {
         const TIndicator& lamp = group[bit];
         const bool answered = result >= 0;
@@ -43,6 +44,17 @@ void ShowFlags(const std::array<TIndicator, N>& group, TLinkResult result,
     }
 }
 
+// One flag register into its indicators; a failure's text goes to the tick's errors, with
+// `after` behind it.
+template <std::size_t N>
+void ReadFlags(TfrmMain& form, int code, const std::array<TIndicator, N>& group, QString& errors,
+               QLatin1String after) {
+    const TLinkResult result = form.RequestRead(code);
+    ShowFlags(group, result, form.GetValueBuffer());
+    if (result < 0)
+        errors += TfrmMain::ErrorText(result) + after;
+}
+
 }  // namespace
 
 void TfrmMain::TimerDataTxtRd(QObject* /*sender*/) {
@@ -56,38 +68,34 @@ void TfrmMain::TimerDataTxtRd(QObject* /*sender*/) {
 
     const TLinkResult reading = RequestRead(pcValueText);
     if (reading < 0) {
-        SetFontColor(edtDataCur, clRed());
+        SetFontColor(ui_->edtDataCur, clRed());
         errors += ErrorText(reading) + QLatin1String(LineBreak);
     } else {
-        SetFontColor(edtDataCur, clWindowText());
-        edtDataCur->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
+        SetFontColor(ui_->edtDataCur, clWindowText());
+        ui_->edtDataCur->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
     }
 
     const std::array<TIndicator, 3> selfDiag{{
-        {imgDataPZUerr, imgDataPZUnoerr, imgDataPZUna, lblDataPZUerr},
-        {imgDataOZUerr, imgDataOZUnoerr, imgDataOZUna, lblDataOZUerr},
-        {imgDataEEPROMerr, imgDataEEPROMnoerr, imgDataEEPROMna, lblDataEEPROMerr},
+        {ui_->imgDataPZUerr, ui_->imgDataPZUnoerr, ui_->imgDataPZUna, ui_->lblDataPZUerr},
+        {ui_->imgDataOZUerr, ui_->imgDataOZUnoerr, ui_->imgDataOZUna, ui_->lblDataOZUerr},
+        {ui_->imgDataEEPROMerr, ui_->imgDataEEPROMnoerr, ui_->imgDataEEPROMna,
+         ui_->lblDataEEPROMerr},
     }};
-    const TLinkResult diag = RequestRead(pcSelfDiag);
-    ShowFlags(selfDiag, diag, ValueBuffer);
-    if (diag < 0) {
-        errors += ErrorText(diag) + QLatin1String(LineBreak);
-    }
-
     const std::array<TIndicator, 4> stored{{
-        {imgDataSysParamERR, imgDataSysParamNOERR, imgDataSysParamNA, lblDataSysParamErr},
-        {imgDataClbrParamERR, imgDataClbrParamNOERR, imgDataClbrParamNA, lblDataClbrParamErr},
-        {imgDataIndParamERR, imgDataIndParamNOERR, imgDataIndParamNA, lblDataIndParamErr},
-        {imgDataDevNameERR, imgDataDevNameNOERR, imgDataDevNameNA, lblDataDevNameErr},
+        {ui_->imgDataSysParamERR, ui_->imgDataSysParamNOERR, ui_->imgDataSysParamNA,
+         ui_->lblDataSysParamErr},
+        {ui_->imgDataClbrParamERR, ui_->imgDataClbrParamNOERR, ui_->imgDataClbrParamNA,
+         ui_->lblDataClbrParamErr},
+        {ui_->imgDataIndParamERR, ui_->imgDataIndParamNOERR, ui_->imgDataIndParamNA,
+         ui_->lblDataIndParamErr},
+        {ui_->imgDataDevNameERR, ui_->imgDataDevNameNOERR, ui_->imgDataDevNameNA,
+         ui_->lblDataDevNameErr},
     }};
-    const TLinkResult eeprom = RequestRead(pcEepromErrors);
-    ShowFlags(stored, eeprom, ValueBuffer);
-    if (eeprom < 0) {
-        // The last text of a tick has no break behind it.
-        errors += ErrorText(eeprom);
-    }
+    ReadFlags(*this, pcSelfDiag, selfDiag, errors, QLatin1String(LineBreak));
+    // The last text of a tick has no break behind it.
+    ReadFlags(*this, pcEepromErrors, stored, errors, QLatin1String());
 
-    if (lblErrors->text() != errors) {
-        lblErrors->setText(errors);
+    if (ui_->lblErrors->text() != errors) {
+        ui_->lblErrors->setText(errors);
     }
 }

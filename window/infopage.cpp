@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "platform/sysutils.h"
+#include "ui_mainform.h"
 #include "window/mainform.h"
 
 namespace {
@@ -42,7 +43,32 @@ private:
     bool passing_ = false;
 };
 
+// A text of up to 20 bytes shown in its edit: up to its first zero byte, never past its bytes.
+TParameter TextParameter(TParamCode code, TEdit* field) {
+    TParameter row;
+    row.code = code;
+    row.control = field;
+    row.show = [field, bytes = RegisterSpan(code).bytes](const TValueBuffer& buffer) {
+        field->SetText(FromCp1251(GetText(buffer, bytes)));
+    };
+    return row;
+}
+
 }  // namespace
+
+std::vector<TParameter> TfrmMain::InformationParameters() {
+    TParameter name = TextParameter(pcDevName, ui_->edtInformationDevName);
+    // The edit has no length limit; the request carries the first 20 bytes of the buffer, and a
+    // name beyond the whole buffer is cut so that it and its zero stay inside it.
+    name.take = [field = ui_->edtInformationDevName] {
+        return TTaken::Send(ToCp1251(field->text()));
+    };
+    // The name as it went into the buffer, whole, even where only its first 20 bytes were sent.
+    name.showWritten = [field = ui_->edtInformationDevName](const TValueBuffer& buffer) {
+        field->SetText(FromCp1251(GetText(buffer, static_cast<int>(ValueBufferSize))));
+    };
+    return {TextParameter(pcProgVer, ui_->edtInformationProgVer), name};
+}
 
 void TfrmMain::ReadInformationPage() {
     ReadProgVer();
@@ -50,45 +76,21 @@ void TfrmMain::ReadInformationPage() {
 }
 
 void TfrmMain::ReadProgVer() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcProgVer);
-    ReportResult(result, edtInformationProgVer);
-    if (result >= 0)
-        edtInformationProgVer->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
+    ReadParameter(pcProgVer);
 }
-
 void TfrmMain::ReadDevName() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcDevName);
-    ReportResult(result, edtInformationDevName);
-    if (result >= 0)
-        edtInformationDevName->SetText(FromCp1251(GetText(ValueBuffer, RegBytes)));
+    ReadParameter(pcDevName);
 }
-
 void TfrmMain::WriteDevName() {
-    if (!LinkConnected())
-        return;
-    SelectRegister(pcDevName);
-    // The edit has no length limit; the request carries the first 20 bytes of the buffer, and a
-    // name beyond the whole buffer is cut so that it and its zero stay inside it.
-    PutText(ValueBuffer, ValueBufferSize, ToCp1251(edtInformationDevName->text()));
-    const TLinkResult result = RequestWrite();
-    ReportResult(result, edtInformationDevName);
-    if (result < 0)
-        return;
-    // The name as it went into the buffer, whole, even where only its first 20 bytes were sent.
-    edtInformationDevName->SetText(
-        FromCp1251(GetText(ValueBuffer, static_cast<int>(ValueBufferSize))));
+    WriteParameter(pcDevName);
 }
 
 void TfrmMain::BindInformationPage() {
     auto* noAutoSelect = new NoAutoSelect(this);
-    edtInformationDevName->installEventFilter(noAutoSelect);
-    edtInformationProgVer->installEventFilter(noAutoSelect);
+    ui_->edtInformationDevName->installEventFilter(noAutoSelect);
+    ui_->edtInformationProgVer->installEventFilter(noAutoSelect);
 
-    BindClick(btnInformationProgVerRd, [this] { ReadProgVer(); });
-    BindClick(btnInformationDevNameRd, [this] { ReadDevName(); });
-    BindClick(btnInformationDevNameWr, [this] { WriteDevName(); });
+    BindClick(ui_->btnInformationProgVerRd, [this] { ReadProgVer(); });
+    BindClick(ui_->btnInformationDevNameRd, [this] { ReadDevName(); });
+    BindClick(ui_->btnInformationDevNameWr, [this] { WriteDevName(); });
 }

@@ -2,13 +2,17 @@
 // the list texts and the about box.
 #include "window/mainform.h"
 
+#include "ui_mainform.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QWindow>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/sysutils.h"
@@ -68,30 +72,39 @@ void FillIfEmpty(QComboBox* list, const QStringList& entries) {
         list->addItems(entries);
 }
 
+// The action list in its fixed order: caption, tag and object name of each position.
+struct TActionRow {
+    const char* caption;
+    int tag;
+    const char* name;
+};
+constexpr std::array<TActionRow, TfrmMain::ActionCount> kActionList{{
+    {"Старт", 2, "ActionStart"},
+    {"Стоп", 2, "ActionStop"},
+    {"Режим", 1, "ActionMode"},
+    {"Порт", 1, "ActionPort"},
+    {"Калибровка", 1, "ActionCalibration"},
+    {"Информация", 1, "ActionInformation"},
+    {"Показания", 1, "ActionData"},
+    {"Выход", 0, "ActionExit"},
+    {"ActionDecPointChange", 0, "ActionDecPointChange"},
+}};
+
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
+TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui::TfrmMain>()) {
     InitTuneResources();
-    setupUi(this);
+    ui_->setupUi(this);
 
-    // The action list, in its fixed order: Start/Stop and the page switch tell their actions
-    // apart by position.
-    ActionStart = new TAction(QStringLiteral("Старт"), 2, this);
-    ActionStop = new TAction(QStringLiteral("Стоп"), 2, this);
-    ActionMode = new TAction(QStringLiteral("Режим"), 1, this);
-    ActionPort = new TAction(QStringLiteral("Порт"), 1, this);
-    ActionCalibration = new TAction(QStringLiteral("Калибровка"), 1, this);
-    ActionInformation = new TAction(QStringLiteral("Информация"), 1, this);
-    ActionData = new TAction(QStringLiteral("Показания"), 1, this);
-    ActionExit = new TAction(QStringLiteral("Выход"), 0, this);
-    ActionDecPointChange = new TAction(QStringLiteral("ActionDecPointChange"), 0, this);
-    ActionList1 = {ActionStart, ActionStop,        ActionMode,
-                   ActionPort,  ActionCalibration, ActionInformation,
-                   ActionData,  ActionExit,        ActionDecPointChange};
-    for (TAction* action :
-         {ActionStop, ActionMode, ActionPort, ActionCalibration, ActionInformation, ActionData}) {
-        action->setEnabled(false);
+    for (std::size_t position = 0; position < kActionList.size(); ++position) {
+        const TActionRow& row = kActionList[position];
+        ActionList1[position] = new TAction(QString::fromUtf8(row.caption), row.tag, this);
+        ActionList1[position]->setObjectName(QLatin1String(row.name));
     }
+    ShowRunState(false);
+    pageButtons_ = {ui_->sbMode, ui_->sbPort, ui_->sbCalibration, ui_->sbInformation, ui_->sbData};
+    positions_ = {ui_->radioModeDecimalPointPos1, ui_->radioModeDecimalPointPos2,
+                  ui_->radioModeDecimalPointPos3, ui_->radioModeDecimalPointPos4};
 
     Timer = new TTimer(this);
     Timer->SetEnabled(false);
@@ -105,6 +118,11 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
     BindPortPage();
     BindInformationPage();
     BindCalibrationPage();
+    for (const std::vector<TParameter>& rows : {ModeRangeParameters(), ModeDisplayParameters(),
+                                                PortParameters(), InformationParameters()}) {
+        for (const TParameter& row : rows)
+            parameters_[static_cast<std::size_t>(row.code)] = row;
+    }
 
     if (!CalibrationBuild)
         ApplyStandardBuild();
@@ -112,58 +130,61 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
     IniFile = std::make_unique<TIniFile>(SettingsFileName());
     setWindowTitle(Application()->Title);
     CurrentPage = nullptr;
-    Adapter = nullptr;
+    Adapter.reset();
 
-    edtModeDeadSpace->SetEditMask(QStringLiteral("!9") + DecimalSeparator() +
-                                  QStringLiteral("9;1;0"));
-    edtModeUnit->SetEditMask(QStringLiteral("!cccccc;1; "));
-    edtModeUnit->SetText(QStringLiteral("      "));
+    ui_->edtModeDeadSpace->SetEditMask(QStringLiteral("!9") + DecimalSeparator() +
+                                       QStringLiteral("9;1;0"));
+    ui_->edtModeUnit->SetEditMask(QStringLiteral("!cccccc;1; "));
+    ui_->edtModeUnit->SetText(QStringLiteral("      "));
 
-    cmbPort->clear();
+    ui_->cmbPort->clear();
     for (int index = 0; index < kPortCount; ++index)
-        cmbPort->addItem(PortName(index));
-    cmbPort->setCurrentIndex(ReadIndex(*IniFile, QStringLiteral("PortNumber"), 1, kPortCount));
-    cmbPortChange(cmbPort);
+        ui_->cmbPort->addItem(PortName(index));
+    ui_->cmbPort->setCurrentIndex(ReadIndex(*IniFile, QStringLiteral("PortNumber"), 1, kPortCount));
+    cmbPortChange(ui_->cmbPort);
 
-    cmbSpeed->clear();
-    cmbPortSpeed->clear();
+    ui_->cmbSpeed->clear();
+    ui_->cmbPortSpeed->clear();
     for (int index = 0; index < SpeedTableSize; ++index)
-        cmbSpeed->addItem(SpeedText(index));
-    for (int index = 0; index < cmbSpeed->count(); ++index) {
-        cmbPortSpeed->addItem(cmbSpeed->itemText(index));
+        ui_->cmbSpeed->addItem(SpeedText(index));
+    for (int index = 0; index < ui_->cmbSpeed->count(); ++index) {
+        ui_->cmbPortSpeed->addItem(ui_->cmbSpeed->itemText(index));
     }
-    cmbPortSpeed->setCurrentIndex(-1);
-    cmbSpeed->setCurrentIndex(
+    ui_->cmbPortSpeed->setCurrentIndex(-1);
+    ui_->cmbSpeed->setCurrentIndex(
         ReadIndex(*IniFile, QStringLiteral("SpeedNumber"), 3, SpeedTableSize));
-    cmbSpeedChange(cmbSpeed);
+    cmbSpeedChange(ui_->cmbSpeed);
 
-    FillIfEmpty(cmbParity, {QStringLiteral("Нет"), QStringLiteral("Чет"), QStringLiteral("Нечет")});
-    cmbParity->setCurrentIndex(ReadIndex(*IniFile, QStringLiteral("Parity"), 0, kParityCount));
-    cmbParityChange(cmbParity);
+    FillIfEmpty(ui_->cmbParity,
+                {QStringLiteral("Нет"), QStringLiteral("Чет"), QStringLiteral("Нечет")});
+    ui_->cmbParity->setCurrentIndex(ReadIndex(*IniFile, QStringLiteral("Parity"), 0, kParityCount));
+    cmbParityChange(ui_->cmbParity);
 
-    FillIfEmpty(cmbStopBit, {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
-    cmbStopBit->setCurrentIndex(ReadIndex(*IniFile, QStringLiteral("StopBits"), 0, kStopBitCount));
-    cmbStopBitChange(cmbStopBit);
+    FillIfEmpty(ui_->cmbStopBit, {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+    ui_->cmbStopBit->setCurrentIndex(
+        ReadIndex(*IniFile, QStringLiteral("StopBits"), 0, kStopBitCount));
+    cmbStopBitChange(ui_->cmbStopBit);
 
     // The instrument's own line settings start with nothing chosen: they show what was read.
-    FillIfEmpty(cmbPortStopBit, {QStringLiteral("1"), QStringLiteral("2")});
-    FillIfEmpty(cmbPortParity,
+    FillIfEmpty(ui_->cmbPortStopBit, {QStringLiteral("1"), QStringLiteral("2")});
+    FillIfEmpty(ui_->cmbPortParity,
                 {QStringLiteral("Нет"), QStringLiteral("Чет"), QStringLiteral("Нечет")});
-    cmbPortStopBit->setCurrentIndex(-1);
-    cmbPortParity->setCurrentIndex(-1);
-    if (rgModeScaleType->Items().isEmpty()) {
-        rgModeScaleType->SetItems({QStringLiteral("заказанный диапазон отображения"),
-                                   QStringLiteral("реальный электрический сигнал"),
-                                   QStringLiteral("шкала в % с шагом 0.1"),
-                                   QStringLiteral("нормирующая (полная) шкала")});
+    ui_->cmbPortStopBit->setCurrentIndex(-1);
+    ui_->cmbPortParity->setCurrentIndex(-1);
+    if (ui_->rgModeScaleType->Items().isEmpty()) {
+        ui_->rgModeScaleType->SetItems({QStringLiteral("заказанный диапазон отображения"),
+                                        QStringLiteral("реальный электрический сигнал"),
+                                        QStringLiteral("шкала в % с шагом 0.1"),
+                                        QStringLiteral("нормирующая (полная) шкала")});
     }
-    rgModeScaleType->SetItemIndex(-1);
+    ui_->rgModeScaleType->SetItemIndex(-1);
 
     // 255 first: a stored number the range test refuses then leaves 255, not the form's 0.
-    edtDevNumber->SetText(IntToStr(UpDownDevNumber->Max()));
-    edtDevNumber->SetText(IntToStr(IniFile->ReadInteger(kDevs, QStringLiteral("DeviceNumber"), 1)));
+    ui_->edtDevNumber->SetText(IntToStr(ui_->UpDownDevNumber->Max()));
+    ui_->edtDevNumber->SetText(
+        IntToStr(IniFile->ReadInteger(kDevs, QStringLiteral("DeviceNumber"), 1)));
 
-    lblErrors->setTextFormat(Qt::PlainText);
+    ui_->lblErrors->setTextFormat(Qt::PlainText);
     setWindowIcon(Application()->Icon);
     // The form description's font is given in points; the window's text is 11 pixels high
     // whatever the screen's resolution.
@@ -177,71 +198,61 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
 
 TfrmMain::~TfrmMain() {
     // A window destroyed without being closed still gives its port back.
-    if (Adapter) {
-        Timer->SetEnabled(false);
-        Timer->SetOnTimer({});
-        Adapter->ClosePort();
-        delete Adapter;
-        Adapter = nullptr;
-    }
+    ReleaseLink();
 }
 
 void TfrmMain::BindFrame() {
-    sbStart->SetAction(ActionStart);
-    sbStop->SetAction(ActionStop);
-    sbMode->SetAction(ActionMode);
-    sbPort->SetAction(ActionPort);
-    sbCalibration->SetAction(ActionCalibration);
-    sbInformation->SetAction(ActionInformation);
-    sbData->SetAction(ActionData);
-    sbExit->SetAction(ActionExit);
-    for (TSpeedButton* button : {sbMode, sbPort, sbCalibration, sbInformation, sbData}) {
+    ui_->sbStart->SetAction(Action(apStart));
+    ui_->sbStop->SetAction(Action(apStop));
+    for (int page = apMode; page <= apData; ++page) {
+        TSpeedButton* button = pageButtons_[static_cast<std::size_t>(page - apMode)];
+        button->SetAction(Action(static_cast<TActionPosition>(page)));
         button->GroupIndex = 1;
+        Action(static_cast<TActionPosition>(page))->OnExecute = [this](QObject* sender) {
+            Action1Execute(sender);
+        };
     }
+    ui_->sbExit->SetAction(Action(apExit));
 
-    LinkMenuItem(mnuMode, ActionMode);
-    LinkMenuItem(mnuPort, ActionPort);
-    LinkMenuItem(mnuParameters, ActionCalibration);
-    LinkMenuItem(mnuInformation, ActionInformation);
-    LinkMenuItem(mnuData, ActionData);
+    LinkMenuItem(ui_->mnuMode, Action(apMode));
+    LinkMenuItem(ui_->mnuPort, Action(apPort));
+    LinkMenuItem(ui_->mnuParameters, Action(apCalibration));
+    LinkMenuItem(ui_->mnuInformation, Action(apInformation));
+    LinkMenuItem(ui_->mnuData, Action(apData));
 
-    ActionStart->OnExecute = [this](QObject* sender) { Action2Execute(sender); };
-    ActionStop->OnExecute = [this](QObject* sender) { Action2Execute(sender); };
-    for (TAction* action :
-         {ActionMode, ActionPort, ActionCalibration, ActionInformation, ActionData}) {
-        action->OnExecute = [this](QObject* sender) { Action1Execute(sender); };
-    }
-    ActionExit->OnExecute = [this](QObject* sender) { ActionExitExecute(sender); };
-    ActionDecPointChange->OnExecute = [this](QObject* sender) {
+    Action(apStart)->OnExecute = [this](QObject* sender) { Action2Execute(sender); };
+    Action(apStop)->OnExecute = [this](QObject* sender) { Action2Execute(sender); };
+    Action(apExit)->OnExecute = [this](QObject* sender) { ActionExitExecute(sender); };
+    Action(apDecPointChange)->OnExecute = [this](QObject* sender) {
         ActionDecPointChangeExecute(sender);
     };
 
-    BindActivated(cmbPort, [this] { cmbPortChange(cmbPort); });
-    BindActivated(cmbSpeed, [this] { cmbSpeedChange(cmbSpeed); });
-    BindActivated(cmbParity, [this] { cmbParityChange(cmbParity); });
-    BindActivated(cmbStopBit, [this] { cmbStopBitChange(cmbStopBit); });
+    BindActivated(ui_->cmbPort, [this] { cmbPortChange(ui_->cmbPort); });
+    BindActivated(ui_->cmbSpeed, [this] { cmbSpeedChange(ui_->cmbSpeed); });
+    BindActivated(ui_->cmbParity, [this] { cmbParityChange(ui_->cmbParity); });
+    BindActivated(ui_->cmbStopBit, [this] { cmbStopBitChange(ui_->cmbStopBit); });
 
-    UpDownDevNumber->SetRange(0, 255);
-    UpDownDevNumber->SetAssociate(edtDevNumber);
-    UpDownDevNumber->OnChangingEx = [this](QObject* sender, bool& allowChange, short newValue,
-                                           int direction) {
+    ui_->UpDownDevNumber->SetRange(0, 255);
+    ui_->UpDownDevNumber->SetAssociate(ui_->edtDevNumber);
+    ui_->UpDownDevNumber->OnChangingEx = [this](QObject* sender, bool& allowChange, short newValue,
+                                                int direction) {
         UpDownDevNumberChangingEx(sender, allowChange, newValue, direction);
     };
-    edtDevNumber->OnChange = [this](QObject* sender) { edtDevNumberChange(sender); };
+    ui_->edtDevNumber->OnChange = [this](QObject* sender) { edtDevNumberChange(sender); };
 
-    connect(mnuAbout, &QAction::triggered, this,
-            [this] { guard::Run([this] { mnuAboutClick(mnuAbout); }); });
+    connect(ui_->mnuAbout, &QAction::triggered, this,
+            [this] { guard::Run([this] { mnuAboutClick(ui_->mnuAbout); }); });
 }
 
 void TfrmMain::ApplyStandardBuild() {
-    sbExit->move(sbData->x(), sbExit->y());
-    sbData->move(sbInformation->x(), sbData->y());
-    sbInformation->move(sbCalibration->x(), sbInformation->y());
-    ActionCalibration->setVisible(false);
-    gbModeRElSignal->setVisible(false);
-    const int gap = gbModeRElSignal->height();
-    gbModeBlink->move(gbModeBlink->x(), gbModeBlink->y() - gap);
-    gbModeDemandRange->move(gbModeDemandRange->x(), gbModeDemandRange->y() - gap);
+    ui_->sbExit->move(ui_->sbData->x(), ui_->sbExit->y());
+    ui_->sbData->move(ui_->sbInformation->x(), ui_->sbData->y());
+    ui_->sbInformation->move(ui_->sbCalibration->x(), ui_->sbInformation->y());
+    Action(apCalibration)->setVisible(false);
+    ui_->gbModeRElSignal->setVisible(false);
+    const int gap = ui_->gbModeRElSignal->height();
+    ui_->gbModeBlink->move(ui_->gbModeBlink->x(), ui_->gbModeBlink->y() - gap);
+    ui_->gbModeDemandRange->move(ui_->gbModeDemandRange->x(), ui_->gbModeDemandRange->y() - gap);
 }
 
 int TfrmMain::ActionIndex(const QObject* action) const {
@@ -275,26 +286,26 @@ QString TfrmMain::SpeedText(std::uint8_t index) {
 }
 
 void TfrmMain::cmbPortChange(QObject*) {
-    SetPortNumber(cmbPort->currentIndex());
+    SetPortNumber(ui_->cmbPort->currentIndex());
 }
 void TfrmMain::cmbSpeedChange(QObject*) {
-    SetSpeedNumber(cmbSpeed->currentIndex());
+    SetSpeedNumber(ui_->cmbSpeed->currentIndex());
 }
 void TfrmMain::cmbParityChange(QObject*) {
-    SetParity(cmbParity->currentIndex());
+    SetParity(ui_->cmbParity->currentIndex());
 }
 void TfrmMain::cmbStopBitChange(QObject*) {
-    SetStopBits(cmbStopBit->currentIndex());
+    SetStopBits(ui_->cmbStopBit->currentIndex());
 }
 
 void TfrmMain::edtDevNumberChange(QObject*) {
-    const int typed = StrToIntDef(edtDevNumber->Text(), UpDownDevNumber->Position());
-    UpDownDevNumber->SetPosition(typed);
-    edtDevNumber->SetText(IntToStr(UpDownDevNumber->Position()));
+    const int typed = StrToIntDef(ui_->edtDevNumber->Text(), ui_->UpDownDevNumber->Position());
+    ui_->UpDownDevNumber->SetPosition(typed);
+    ui_->edtDevNumber->SetText(IntToStr(ui_->UpDownDevNumber->Position()));
 }
 
 void TfrmMain::UpDownDevNumberChangingEx(QObject*, bool& allowChange, short newValue, int) {
-    if (newValue < UpDownDevNumber->Min() || newValue > UpDownDevNumber->Max()) {
+    if (newValue < ui_->UpDownDevNumber->Min() || newValue > ui_->UpDownDevNumber->Max()) {
         allowChange = false;
         return;
     }
@@ -303,12 +314,7 @@ void TfrmMain::UpDownDevNumberChangingEx(QObject*, bool& allowChange, short newV
 }
 
 void TfrmMain::FormClose(QObject*) {
-    if (Adapter) {
-        TimerOff();
-        Adapter->ClosePort();
-        delete Adapter;
-        Adapter = nullptr;
-    }
+    ReleaseLink();
     try {
         IniFile = std::make_unique<TIniFile>(SettingsFileName());
         IniFile->WriteInteger(kComp, QStringLiteral("PortNumber"), GetPortNumber());
@@ -320,11 +326,7 @@ void TfrmMain::FormClose(QObject*) {
     } catch (...) {
         // The window stays open, but its link is gone: show it stopped so that nothing acts on
         // the released link and "Старт" can open the line again.
-        ActionStart->setEnabled(true);
-        for (TAction* action : {ActionStop, ActionMode, ActionPort, ActionCalibration,
-                                ActionInformation, ActionData}) {
-            action->setEnabled(false);
-        }
+        ShowRunState(false);
         throw;
     }
 }

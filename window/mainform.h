@@ -1,8 +1,9 @@
-// The main window. Its widgets come from resources/mainform.ui (Ui::TfrmMain), each a field under
-// its object name; the behaviour is split by page:
+// The main window. Its controls come from resources/mainform.ui (Ui::TfrmMain), held privately:
+// other code reaches them by object name. The behaviour is split by page:
 //   mainform.cpp         constructor, left panel, settings file, close, accessors, about box
-//   requests.cpp         SelectRegister, ErrorText and the request pattern every page shares
-//   startstop.cpp        Start, Stop, the page switch, HidePage, ShowPage
+//   requests.cpp         SelectRegister, ErrorText, the request pattern and the two functions that
+//                        read and write any row of the parameter table
+//   startstop.cpp        Start, Stop, the link's release, the page switch, HidePage, ShowPage
 //   modepage_range.cpp   the mode page's six real-valued parameters
 //   modepage_display.cpp the mode page's display settings and ReadModePage
 //   modepage_typing.cpp  the mode page's typing watchers and the decimal-point rule
@@ -17,55 +18,46 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "link/adapter.h"
 #include "platform/controls.h"
 #include "platform/inifile.h"
-#include "ui_mainform.h"
+#include "window/parameters.h"
 #include "window/registers.h"
+
+namespace Ui {
+class TfrmMain;
+}
+class QLabel;
+class QRadioButton;
 
 // Fixed when the program is built: true for the calibration build, false for the standard one.
 extern const bool CalibrationBuild;
 
-class TfrmMain : public QMainWindow, public Ui::TfrmMain {
+class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* owner = nullptr);
     ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
 
-    // --- the action list, in list order (positions 0..8) -------------------------------------
-    TAction* ActionStart;
-    TAction* ActionStop;
-    TAction* ActionMode;
-    TAction* ActionPort;
-    TAction* ActionCalibration;
-    TAction* ActionInformation;
-    TAction* ActionData;
-    TAction* ActionExit;
-    TAction* ActionDecPointChange;
-    std::array<TAction*, 9> ActionList1{};
-    int ActionIndex(const QObject* action) const;  // position in ActionList1, -1 if none
-
-    // The window's one timer.
-    TTimer* Timer;
-
-    // --- the window's own fields ---------------------------------------------------------------
-    QWidget* CurrentPage = nullptr;
-    std::uint8_t PortNumber = 0;
-    std::uint8_t SpeedNumber = 0;
-    std::uint16_t TimeOut = 0;
-    std::uint16_t DeviceNumber = 0;
-    std::uint8_t Parity = 0;
-    std::uint8_t StopBits = 0;
-    CAdapter* Adapter = nullptr;
-
-    // One parameter at a time travels through this buffer (host-order words).
-    alignas(std::uint16_t) std::uint8_t ValueBuffer[ValueBufferSize] = {};
-    std::uint16_t RegAddress = 0;
-    std::int8_t RegBytes = 0;
-
-    // The largest top of the demanded range that the focused top watcher lets stand.
-    double TopRangeMax = 9999.0;
+    // --- the action list: Start/Stop and the page switch tell their actions apart by position --
+    enum TActionPosition : int {
+        apStart = 0,
+        apStop = 1,
+        apMode = 2,
+        apPort = 3,
+        apCalibration = 4,
+        apInformation = 5,
+        apData = 6,
+        apExit = 7,
+        apDecPointChange = 8,
+    };
+    static constexpr int ActionCount = 9;
+    // Position in the action list, -1 if none.
+    int ActionIndex(const QObject* action) const;
 
     // --- accessors and list texts --------------------------------------------------------------
     std::uint8_t GetPortNumber() const { return PortNumber; }
@@ -82,6 +74,15 @@ public:
     static QString PortName(std::uint8_t index);
     static std::uint32_t SpeedValue(std::uint8_t index);
     static QString SpeedText(std::uint8_t index);
+
+    // What the window holds, to be looked at only.
+    const CAdapter* GetAdapter() const { return Adapter.get(); }  // null while stopped
+    const QWidget* GetCurrentPage() const { return CurrentPage; }
+    const TTimer& GetTimer() const { return *Timer; }
+    const TValueBuffer& GetValueBuffer() const { return ValueBuffer; }
+    std::uint16_t GetRegAddress() const { return RegAddress; }
+    std::int8_t GetRegBytes() const { return RegBytes; }
+    double GetTopRangeMax() const { return TopRangeMax; }
 
     // --- frame (mainform.cpp) ------------------------------------------------------------------
     void cmbPortChange(QObject* sender);
@@ -104,9 +105,9 @@ public:
     static constexpr TLinkResult ecBadParams = -100;
     // The guard of every page method: a link exists and is connected.
     bool LinkConnected() const;
-    // SelectRegister(code), then the link's read of the selection into ValueBuffer.
+    // SelectRegister(code), then the link's read of the selection into the value buffer.
     TLinkResult RequestRead(int code);
-    // The link's write of the selection from ValueBuffer (the value already placed).
+    // The link's write of the selection from the value buffer (the value already placed).
     TLinkResult RequestWrite();
     // The outcome of one request: below 0 marks `control` red (when given) and shows the error
     // text in lblErrors; else restores its colour and empties lblErrors.
@@ -117,7 +118,6 @@ public:
     void Action1Execute(QObject* sender);
     void HidePage();
     void ShowPage(QWidget* page);
-    void TimerOff();
 
     // --- mode page: range parameters (modepage_range.cpp) --------------------------------------
     void ReadDeadSpace();
@@ -196,7 +196,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Each page file binds its own buttons and field events; the constructor calls them once.
+    // Each page file binds its own buttons and field events and describes its rows of the
+    // parameter table; the constructor calls them once.
     void BindFrame();
     void BindModeRangePage();
     void BindModeDisplayPage();
@@ -204,10 +205,57 @@ private:
     void BindPortPage();
     void BindInformationPage();
     void BindCalibrationPage();
-
+    std::vector<TParameter> ModeRangeParameters();
+    std::vector<TParameter> ModeDisplayParameters();
+    std::vector<TParameter> PortParameters();
+    std::vector<TParameter> InformationParameters();
     void ApplyStandardBuild();
+
+    TAction* Action(TActionPosition position) const { return ActionList1[position]; }
+    // "Старт" enabled while stopped; "Стоп" and the five page actions while running.
+    void ShowRunState(bool running);
+    // Ends a running link: the timer off first, so no tick reaches it, then the port closed and
+    // the link released. Nothing without a link.
+    void ReleaseLink();
+    void TimerOff();
+
+    // The request pattern on a row of the parameter table.
+    void ReadParameter(int code);
+    void WriteParameter(int code);
+    // ReportResult with the row's mark for that direction; a refused value reports ecBadParams.
+    void ReportParameter(const TParameter& parameter, TMark mark, TLinkResult result);
+    // Whether a write goes on with what it took; a refusal is reported here.
+    bool Proceed(const TParameter& parameter, const TTaken& taken);
+
     // Calibration buttons share everything but the target code and the button they mark.
     void StoreCalibrationPoint(int targetCode, QWidget* button);
+    // The mode page's decimal-point positions 1..4, the rightmost first.
+    const std::array<QRadioButton*, 4>& DecimalPointPositions() const { return positions_; }
+
+    std::unique_ptr<Ui::TfrmMain> ui_;
+    std::array<TAction*, ActionCount> ActionList1{};
+    std::array<TSpeedButton*, 5> pageButtons_{};  // the tool bar's page group, in list order
+    std::array<QRadioButton*, 4> positions_{};
+    std::array<TParameter, ParamCodeCount> parameters_{};
+    TTimer* Timer = nullptr;  // the window's one timer
+
+    // --- the window's own fields ---------------------------------------------------------------
+    QWidget* CurrentPage = nullptr;
+    std::uint8_t PortNumber = 0;
+    std::uint8_t SpeedNumber = 0;
+    std::uint16_t TimeOut = 0;
+    std::uint16_t DeviceNumber = 0;
+    std::uint8_t Parity = 0;
+    std::uint8_t StopBits = 0;
+    std::unique_ptr<CAdapter> Adapter;
+
+    // One parameter at a time travels through this buffer, as the registers' words.
+    TValueBuffer ValueBuffer{};
+    std::uint16_t RegAddress = 0;
+    std::int8_t RegBytes = 0;
+
+    // The largest top of the demanded range that the focused top watcher lets stand.
+    double TopRangeMax = 9999.0;
 
     std::unique_ptr<TIniFile> IniFile;
 };

@@ -4,9 +4,8 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include <array>
-
 #include "platform/sysutils.h"
+#include "ui_mainform.h"
 #include "window/mainform.h"
 
 namespace {
@@ -14,6 +13,88 @@ namespace {
 constexpr int kUnitBytes = 6;
 
 }  // namespace
+
+std::vector<TParameter> TfrmMain::ModeDisplayParameters() {
+    TParameter brightness;
+    brightness.code = pcBrightness;
+    // The track bar is never marked: a failure shows in the error label only. It holds a larger
+    // value at its right end.
+    brightness.readMark = brightness.writeMark = TMark::None;
+    brightness.show = [bar = ui_->TrackBarBrightness](const TValueBuffer& buffer) {
+        bar->setValue(GetU16(buffer));
+    };
+    brightness.take = [bar = ui_->TrackBarBrightness] {
+        return TTaken::Send(static_cast<std::uint16_t>(bar->value()));
+    };
+
+    TParameter decimalPoint;
+    decimalPoint.code = pcDecimalPointPos;
+    decimalPoint.readMark = decimalPoint.writeMark = TMark::None;
+    // Clearing runs no action, so the top's limit stays what it was.
+    decimalPoint.clearOnReadFailure = [this] {
+        for (QRadioButton* radio : DecimalPointPositions())
+            SetChecked(radio, false);
+    };
+    // A disabled radio is selected all the same: the instrument's position is shown.
+    decimalPoint.show = [this](const TValueBuffer& buffer) {
+        const std::uint16_t value = GetU16(buffer);
+        if (value < DecimalPointPositions().size())
+            SetChecked(DecimalPointPositions()[value], true);
+    };
+    // The write leaves the radios as they are.
+    decimalPoint.showWritten = [](const TValueBuffer&) {};
+    // Taken after the selection; with no position there is nothing the instrument could take.
+    decimalPoint.take = [this] {
+        const auto& positions = DecimalPointPositions();
+        for (std::size_t index = 0; index < positions.size(); ++index) {
+            if (positions[index]->isChecked())
+                return TTaken::Send(static_cast<std::uint16_t>(index));
+        }
+        return TTaken::Refused();
+    };
+
+    TParameter unit;
+    unit.code = pcUnit;
+    unit.control = ui_->edtModeUnit;
+    // Never more than the six received characters, whatever the buffer holds behind them.
+    unit.show = [field = ui_->edtModeUnit](const TValueBuffer& buffer) {
+        field->SetText(FromCp1251(GetText(buffer, kUnitBytes)));
+    };
+    // The masked field's text always has its six positions, blanks as spaces.
+    unit.take = [field = ui_->edtModeUnit] { return TTaken::Send(ToCp1251(field->Text())); };
+
+    TParameter scaleType;
+    scaleType.code = pcScaleType;
+    scaleType.control = ui_->rgModeScaleType;
+    // Nothing stays chosen after a failure, so the write button does nothing until the user
+    // picks again.
+    scaleType.clearOnReadFailure =
+        scaleType.clearOnWriteFailure = [group = ui_->rgModeScaleType] { group->SetItemIndex(-1); };
+    // The group holds a larger value at its last item.
+    scaleType.show = [group = ui_->rgModeScaleType](const TValueBuffer& buffer) {
+        group->SetItemIndex(GetU16(buffer));
+    };
+    scaleType.take = [group = ui_->rgModeScaleType] {
+        const int index = group->ItemIndex();
+        return index < 0 ? TTaken::Nothing() : TTaken::Send(static_cast<std::uint16_t>(index));
+    };
+    scaleType.takeWhen = TTakeWhen::BeforeSelection;
+
+    TParameter blink;
+    blink.code = pcBlink;
+    blink.control = ui_->checkModeBlink;
+    // A write marks the box's background, not its text: a red text left by a failed read stays
+    // until a read succeeds.
+    blink.writeMark = TMark::Background;
+    blink.show = [box = ui_->checkModeBlink](const TValueBuffer& buffer) {
+        box->setChecked(GetU16(buffer) != 0);
+    };
+    blink.take = [box = ui_->checkModeBlink] {
+        return TTaken::Send(static_cast<std::uint16_t>(box->isChecked() ? 1 : 0));
+    };
+
+    return {brightness, decimalPoint, unit, scaleType, blink};
+}
 
 void TfrmMain::ReadModePage() {
     // The decimal point comes before the demanded range: the top's new text may still move it.
@@ -31,162 +112,48 @@ void TfrmMain::ReadModePage() {
 }
 
 void TfrmMain::ReadBrightness() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcBrightness);
-    // The track bar is never marked: a failure shows in the error label only.
-    ReportResult(result, nullptr);
-    if (result < 0)
-        return;
-    TrackBarBrightness->setValue(GetU16(ValueBuffer));
+    ReadParameter(pcBrightness);
 }
-
 void TfrmMain::WriteBrightness() {
-    if (!LinkConnected())
-        return;
-    SelectRegister(pcBrightness);
-    PutU16(ValueBuffer, static_cast<std::uint16_t>(TrackBarBrightness->value()));
-    const TLinkResult result = RequestWrite();
-    ReportResult(result, nullptr);
-    if (result < 0)
-        return;
-    TrackBarBrightness->setValue(GetU16(ValueBuffer));
+    WriteParameter(pcBrightness);
 }
-
 void TfrmMain::ReadDecimalPointPos() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcDecimalPointPos);
-    ReportResult(result, nullptr);
-    const std::array<QRadioButton*, 4> positions = {
-        radioModeDecimalPointPos1, radioModeDecimalPointPos2, radioModeDecimalPointPos3,
-        radioModeDecimalPointPos4};
-    if (result < 0) {
-        // Clearing runs no action, so the top's limit stays what it was.
-        for (QRadioButton* radio : positions)
-            SetChecked(radio, false);
-        return;
-    }
-    const std::uint16_t value = GetU16(ValueBuffer);
-    // A disabled radio is selected all the same: the instrument's position is shown.
-    if (value < positions.size())
-        SetChecked(positions[value], true);
+    ReadParameter(pcDecimalPointPos);
 }
-
 void TfrmMain::WriteDecimalPointPos() {
-    if (!LinkConnected())
-        return;
-    SelectRegister(pcDecimalPointPos);
-    const std::array<QRadioButton*, 4> positions = {
-        radioModeDecimalPointPos1, radioModeDecimalPointPos2, radioModeDecimalPointPos3,
-        radioModeDecimalPointPos4};
-    int value = -1;
-    for (std::size_t index = 0; index < positions.size() && value < 0; ++index) {
-        if (positions[index]->isChecked())
-            value = static_cast<int>(index);
-    }
-    if (value < 0) {
-        ReportResult(ecBadParams, nullptr);
-        return;
-    }
-    PutU16(ValueBuffer, static_cast<std::uint16_t>(value));
-    ReportResult(RequestWrite(), nullptr);
+    WriteParameter(pcDecimalPointPos);
 }
-
 void TfrmMain::ReadUnit() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcUnit);
-    ReportResult(result, edtModeUnit);
-    if (result < 0)
-        return;
-    // Never more than the six received characters, whatever the buffer holds behind them.
-    edtModeUnit->SetText(FromCp1251(GetText(ValueBuffer, kUnitBytes)));
+    ReadParameter(pcUnit);
 }
-
 void TfrmMain::WriteUnit() {
-    if (!LinkConnected())
-        return;
-    SelectRegister(pcUnit);
-    // The masked field's text always has its six positions, blanks as spaces.
-    PutText(ValueBuffer, ValueBufferSize, ToCp1251(edtModeUnit->Text()));
-    const TLinkResult result = RequestWrite();
-    ReportResult(result, edtModeUnit);
-    if (result < 0)
-        return;
-    edtModeUnit->SetText(FromCp1251(GetText(ValueBuffer, kUnitBytes)));
+    WriteParameter(pcUnit);
 }
-
 void TfrmMain::ReadScaleType() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcScaleType);
-    ReportResult(result, rgModeScaleType);
-    if (result < 0) {
-        rgModeScaleType->SetItemIndex(-1);
-        return;
-    }
-    // The group holds a larger value at its last item.
-    rgModeScaleType->SetItemIndex(GetU16(ValueBuffer));
+    ReadParameter(pcScaleType);
 }
-
 void TfrmMain::WriteScaleType() {
-    if (!LinkConnected())
-        return;
-    const int index = rgModeScaleType->ItemIndex();
-    if (index < 0)
-        return;
-    SelectRegister(pcScaleType);
-    PutU16(ValueBuffer, static_cast<std::uint16_t>(index));
-    const TLinkResult result = RequestWrite();
-    ReportResult(result, rgModeScaleType);
-    if (result < 0) {
-        // Nothing stays chosen, so the write button does nothing until the user picks again.
-        rgModeScaleType->SetItemIndex(-1);
-        return;
-    }
-    rgModeScaleType->SetItemIndex(GetU16(ValueBuffer));
+    WriteParameter(pcScaleType);
 }
-
 void TfrmMain::ReadBlink() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcBlink);
-    ReportResult(result, checkModeBlink);
-    if (result < 0)
-        return;
-    checkModeBlink->setChecked(GetU16(ValueBuffer) != 0);
+    ReadParameter(pcBlink);
 }
-
 void TfrmMain::WriteBlink() {
-    if (!LinkConnected())
-        return;
-    SelectRegister(pcBlink);
-    PutU16(ValueBuffer, checkModeBlink->isChecked() ? 1 : 0);
-    const TLinkResult result = RequestWrite();
-    // A write marks the box's background, not its text: a red text left by a failed read stays
-    // until a read succeeds.
-    ReportResult(result, nullptr);
-    SetBackgroundColor(checkModeBlink, result < 0 ? clRed() : clBtnFace());
-    if (result < 0)
-        return;
-    checkModeBlink->setChecked(GetU16(ValueBuffer) != 0);
+    WriteParameter(pcBlink);
 }
 
 void TfrmMain::BindModeDisplayPage() {
-    BindClick(btnModeBrightnessRd, [this] { ReadBrightness(); });
-    BindClick(btnModeBrightnessWr, [this] { WriteBrightness(); });
-    BindClick(btnModeDecimalPointPosRd, [this] { ReadDecimalPointPos(); });
-    BindClick(btnModeDecimalPointPosWr, [this] { WriteDecimalPointPos(); });
-    BindClick(btnModeUnitRd, [this] { ReadUnit(); });
-    BindClick(btnModeUnitWr, [this] { WriteUnit(); });
-    BindClick(btnModeScaleTypeRd, [this] { ReadScaleType(); });
-    BindClick(btnModeScaleTypeWr, [this] { WriteScaleType(); });
-    BindClick(btnModeBlinkRd, [this] { ReadBlink(); });
-    BindClick(btnModeBlinkWr, [this] { WriteBlink(); });
+    BindClick(ui_->btnModeBrightnessRd, [this] { ReadBrightness(); });
+    BindClick(ui_->btnModeBrightnessWr, [this] { WriteBrightness(); });
+    BindClick(ui_->btnModeDecimalPointPosRd, [this] { ReadDecimalPointPos(); });
+    BindClick(ui_->btnModeDecimalPointPosWr, [this] { WriteDecimalPointPos(); });
+    BindClick(ui_->btnModeUnitRd, [this] { ReadUnit(); });
+    BindClick(ui_->btnModeUnitWr, [this] { WriteUnit(); });
+    BindClick(ui_->btnModeScaleTypeRd, [this] { ReadScaleType(); });
+    BindClick(ui_->btnModeScaleTypeWr, [this] { WriteScaleType(); });
+    BindClick(ui_->btnModeBlinkRd, [this] { ReadBlink(); });
+    BindClick(ui_->btnModeBlinkWr, [this] { WriteBlink(); });
 
-    for (QRadioButton* radio : {radioModeDecimalPointPos1, radioModeDecimalPointPos2,
-                                radioModeDecimalPointPos3, radioModeDecimalPointPos4}) {
-        LinkRadioAction(radio, ActionDecPointChange);
-    }
+    for (QRadioButton* radio : DecimalPointPositions())
+        LinkRadioAction(radio, Action(apDecPointChange));
 }

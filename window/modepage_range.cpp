@@ -2,6 +2,7 @@
 // the set point and the demanded range's bounds. The instrument holds each as a single in two
 // registers; the window keeps no number of its own, only the field's text.
 #include "platform/sysutils.h"
+#include "ui_mainform.h"
 #include "window/floatrules.h"
 #include "window/mainform.h"
 
@@ -18,25 +19,13 @@ enum class Limit {
 constexpr int kDeadZoneDecimals = 1;
 constexpr int kRangeDecimals = 3;
 
-void ReadFloat(TfrmMain& form, int code, TEdit* field, int decimals) {
-    if (!form.LinkConnected())
-        return;
-    const TLinkResult result = form.RequestRead(code);
-    form.ReportResult(result, field);
-    if (result < 0)
-        return;
-    // A watcher bound to the field runs inside and may end the operation here.
-    field->SetText(FloatToText(GetF32(form.ValueBuffer), decimals));
-}
-
-void WriteFloat(TfrmMain& form, int code, TEdit* field, int decimals, Limit limit, TEdit* partner) {
-    if (!form.LinkConnected())
-        return;
+// A field's own text, limited as the write holds it; the field shows a limited value before
+// anything is sent.
+TTaken TakeFloat(TEdit* field, int decimals, Limit limit, const TEdit* partner) {
     float value = 0;
     if (!TryTextToSingle(field->Text(), value)) {
         // A typo must not rewrite the instrument's setting with 0: refuse it like any bad value.
-        form.ReportResult(TfrmMain::ecBadParams, field);
-        return;
+        return TTaken::Refused();
     }
     switch (limit) {
         case Limit::None:
@@ -50,95 +39,106 @@ void WriteFloat(TfrmMain& form, int code, TEdit* field, int decimals, Limit limi
                 value = 2.0f;
             }
             break;
-        case Limit::NotAbovePartner: {
+        case Limit::NotAbovePartner:
+        case Limit::NotBelowPartner: {
             // The partner is read only for the limit: a text that is no number ends the write
             // here, in the exception box, before anything is selected or sent.
             const float bound = TextToSingle(partner->Text());
-            if (value > bound) {
-                value = bound;
-                field->SetText(FloatToText(value, decimals));
-            }
-            break;
-        }
-        case Limit::NotBelowPartner: {
-            const float bound = TextToSingle(partner->Text());
-            if (!(value >= bound)) {
+            const bool beyond = limit == Limit::NotAbovePartner ? value > bound : !(value >= bound);
+            if (beyond) {
                 value = bound;
                 field->SetText(FloatToText(value, decimals));
             }
             break;
         }
     }
-    // The selection clears the buffer's leading bytes, so it comes after the conversions and
-    // before the value is placed.
-    form.SelectRegister(code);
-    PutF32(form.ValueBuffer, value);
-    const TLinkResult result = form.RequestWrite();
-    form.ReportResult(result, field);
-    if (result < 0)
-        return;
-    field->SetText(FloatToText(GetF32(form.ValueBuffer), decimals));
+    return TTaken::Send(value);
+}
+
+// One member of the family: its field, code, decimals shown, and the limit its write tests.
+TParameter FloatParameter(TParamCode code, TEdit* field, int decimals, Limit limit,
+                          const TEdit* partner) {
+    TParameter row;
+    row.code = code;
+    row.control = field;
+    // A watcher bound to the field runs inside and may end the operation here.
+    row.show = [field, decimals](const TValueBuffer& buffer) {
+        field->SetText(FloatToText(GetF32(buffer), decimals));
+    };
+    // Converted and limited before the selection: both texts are read first.
+    row.take = [field, decimals, limit, partner] {
+        return TakeFloat(field, decimals, limit, partner);
+    };
+    row.takeWhen = TTakeWhen::BeforeSelection;
+    return row;
 }
 
 }  // namespace
 
+std::vector<TParameter> TfrmMain::ModeRangeParameters() {
+    return {
+        FloatParameter(pcDeadSpace, ui_->edtModeDeadSpace, kDeadZoneDecimals, Limit::DeadZone,
+                       nullptr),
+        FloatParameter(pcRElSignalBottomRange, ui_->edtModeRElSignalBottomRange, kRangeDecimals,
+                       Limit::NotAbovePartner, ui_->edtModeRElSignalTopRange),
+        FloatParameter(pcRElSignalTopRange, ui_->edtModeRElSignalTopRange, kRangeDecimals,
+                       Limit::NotBelowPartner, ui_->edtModeRElSignalBottomRange),
+        FloatParameter(pcRangeSet, ui_->edtModeRangeSet, kRangeDecimals, Limit::None, nullptr),
+        FloatParameter(pcBottomRange, ui_->edtModeBottomRange, kRangeDecimals,
+                       Limit::NotAbovePartner, ui_->edtModeTopRange),
+        FloatParameter(pcTopRange, ui_->edtModeTopRange, kRangeDecimals, Limit::NotBelowPartner,
+                       ui_->edtModeBottomRange),
+    };
+}
+
 void TfrmMain::ReadDeadSpace() {
-    ReadFloat(*this, pcDeadSpace, edtModeDeadSpace, kDeadZoneDecimals);
+    ReadParameter(pcDeadSpace);
 }
 void TfrmMain::WriteDeadSpace() {
-    WriteFloat(*this, pcDeadSpace, edtModeDeadSpace, kDeadZoneDecimals, Limit::DeadZone, nullptr);
+    WriteParameter(pcDeadSpace);
 }
-
 void TfrmMain::ReadRElSignalBottomRange() {
-    ReadFloat(*this, pcRElSignalBottomRange, edtModeRElSignalBottomRange, kRangeDecimals);
+    ReadParameter(pcRElSignalBottomRange);
 }
 void TfrmMain::WriteRElSignalBottomRange() {
-    WriteFloat(*this, pcRElSignalBottomRange, edtModeRElSignalBottomRange, kRangeDecimals,
-               Limit::NotAbovePartner, edtModeRElSignalTopRange);
+    WriteParameter(pcRElSignalBottomRange);
 }
-
 void TfrmMain::ReadRElSignalTopRange() {
-    ReadFloat(*this, pcRElSignalTopRange, edtModeRElSignalTopRange, kRangeDecimals);
+    ReadParameter(pcRElSignalTopRange);
 }
 void TfrmMain::WriteRElSignalTopRange() {
-    WriteFloat(*this, pcRElSignalTopRange, edtModeRElSignalTopRange, kRangeDecimals,
-               Limit::NotBelowPartner, edtModeRElSignalBottomRange);
+    WriteParameter(pcRElSignalTopRange);
 }
-
 void TfrmMain::ReadRangeSet() {
-    ReadFloat(*this, pcRangeSet, edtModeRangeSet, kRangeDecimals);
+    ReadParameter(pcRangeSet);
 }
 void TfrmMain::WriteRangeSet() {
-    WriteFloat(*this, pcRangeSet, edtModeRangeSet, kRangeDecimals, Limit::None, nullptr);
+    WriteParameter(pcRangeSet);
 }
-
 void TfrmMain::ReadBottomRange() {
-    ReadFloat(*this, pcBottomRange, edtModeBottomRange, kRangeDecimals);
+    ReadParameter(pcBottomRange);
 }
 void TfrmMain::WriteBottomRange() {
-    WriteFloat(*this, pcBottomRange, edtModeBottomRange, kRangeDecimals, Limit::NotAbovePartner,
-               edtModeTopRange);
+    WriteParameter(pcBottomRange);
 }
-
 void TfrmMain::ReadTopRange() {
-    ReadFloat(*this, pcTopRange, edtModeTopRange, kRangeDecimals);
+    ReadParameter(pcTopRange);
 }
 void TfrmMain::WriteTopRange() {
-    WriteFloat(*this, pcTopRange, edtModeTopRange, kRangeDecimals, Limit::NotBelowPartner,
-               edtModeBottomRange);
+    WriteParameter(pcTopRange);
 }
 
 void TfrmMain::BindModeRangePage() {
-    BindClick(btnModeDeadSpaceRd, [this] { ReadDeadSpace(); });
-    BindClick(btnModeDeadSpaceWr, [this] { WriteDeadSpace(); });
-    BindClick(btnModeRElSignalBottomRangeRd, [this] { ReadRElSignalBottomRange(); });
-    BindClick(btnModeRElSignalBottomRangeWr, [this] { WriteRElSignalBottomRange(); });
-    BindClick(btnModeRElSignalTopRangeRd, [this] { ReadRElSignalTopRange(); });
-    BindClick(btnModeRElSignalTopRangeWr, [this] { WriteRElSignalTopRange(); });
-    BindClick(btnModeRangeSetRd, [this] { ReadRangeSet(); });
-    BindClick(btnModeRangeSetWr, [this] { WriteRangeSet(); });
-    BindClick(btnModeBottomRangeRd, [this] { ReadBottomRange(); });
-    BindClick(btnModeBottomRangeWr, [this] { WriteBottomRange(); });
-    BindClick(btnModeTopRangeRd, [this] { ReadTopRange(); });
-    BindClick(btnModeTopRangeWr, [this] { WriteTopRange(); });
+    BindClick(ui_->btnModeDeadSpaceRd, [this] { ReadDeadSpace(); });
+    BindClick(ui_->btnModeDeadSpaceWr, [this] { WriteDeadSpace(); });
+    BindClick(ui_->btnModeRElSignalBottomRangeRd, [this] { ReadRElSignalBottomRange(); });
+    BindClick(ui_->btnModeRElSignalBottomRangeWr, [this] { WriteRElSignalBottomRange(); });
+    BindClick(ui_->btnModeRElSignalTopRangeRd, [this] { ReadRElSignalTopRange(); });
+    BindClick(ui_->btnModeRElSignalTopRangeWr, [this] { WriteRElSignalTopRange(); });
+    BindClick(ui_->btnModeRangeSetRd, [this] { ReadRangeSet(); });
+    BindClick(ui_->btnModeRangeSetWr, [this] { WriteRangeSet(); });
+    BindClick(ui_->btnModeBottomRangeRd, [this] { ReadBottomRange(); });
+    BindClick(ui_->btnModeBottomRangeWr, [this] { WriteBottomRange(); });
+    BindClick(ui_->btnModeTopRangeRd, [this] { ReadTopRange(); });
+    BindClick(ui_->btnModeTopRangeWr, [this] { WriteTopRange(); });
 }

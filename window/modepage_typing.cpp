@@ -7,7 +7,10 @@
 // beyond the precision in which a watcher holds it counts as no number in both.
 #include <QRadioButton>
 
+#include <array>
+
 #include "platform/sysutils.h"
+#include "ui_mainform.h"
 #include "window/floatrules.h"
 #include "window/mainform.h"
 
@@ -30,48 +33,53 @@ TEdit* SendingEdit(QObject* sender) {
     return qobject_cast<TEdit*>(sender);
 }
 
+// A bottom bound while it is typed: above the other field's top, it takes the top's value.
+void HoldBottomBelowTop(TEdit* bottomField, const TEdit* topField) {
+    const float bottom = ProtectedSingle(bottomField);
+    const float top = UnprotectedSingle(topField);
+    if (bottom > top)
+        bottomField->SetText(FloatToText(top, kDecimals));
+}
+
 }  // namespace
 
 void TfrmMain::edtModeDeadSpaceChange(QObject* /*sender*/) {
-    const float value = ProtectedSingle(edtModeDeadSpace);
+    const float value = ProtectedSingle(ui_->edtModeDeadSpace);
     // The masked field fits the integer texts to its positions.
     if (value < 0.0f)
-        edtModeDeadSpace->SetText(QStringLiteral("0"));
+        ui_->edtModeDeadSpace->SetText(QStringLiteral("0"));
     else if (value > 2.0f)
-        edtModeDeadSpace->SetText(QStringLiteral("2"));
+        ui_->edtModeDeadSpace->SetText(QStringLiteral("2"));
 }
 
 void TfrmMain::edtModeDeadSpaceEnter(QObject* /*sender*/) {
-    edtModeDeadSpace->OnChange = [this](QObject* sender) { edtModeDeadSpaceChange(sender); };
+    ui_->edtModeDeadSpace->OnChange = [this](QObject* sender) { edtModeDeadSpaceChange(sender); };
 }
 
 void TfrmMain::edtModeDeadSpaceExit(QObject* /*sender*/) {
     // From the first exit on, texts the program puts here stand as they come.
-    edtModeDeadSpace->OnChange = nullptr;
+    ui_->edtModeDeadSpace->OnChange = nullptr;
 }
 
 void TfrmMain::edtModeRElSignalBottomRangeChange(QObject* /*sender*/) {
-    const float bottom = ProtectedSingle(edtModeRElSignalBottomRange);
-    const float top = UnprotectedSingle(edtModeRElSignalTopRange);
-    if (bottom > top)
-        edtModeRElSignalBottomRange->SetText(FloatToText(top, kDecimals));
+    HoldBottomBelowTop(ui_->edtModeRElSignalBottomRange, ui_->edtModeRElSignalTopRange);
 }
 
 void TfrmMain::edtModeRElSignalBottomRangeEnter(QObject* /*sender*/) {
-    edtModeRElSignalBottomRange->OnChange = [this](QObject* sender) {
+    ui_->edtModeRElSignalBottomRange->OnChange = [this](QObject* sender) {
         edtModeRElSignalBottomRangeChange(sender);
     };
 }
 
 void TfrmMain::edtModeRElSignalTopRangeChange(QObject* /*sender*/) {
-    const float top = ProtectedSingle(edtModeRElSignalTopRange);
-    const float bottom = UnprotectedSingle(edtModeRElSignalBottomRange);
+    const float top = ProtectedSingle(ui_->edtModeRElSignalTopRange);
+    const float bottom = UnprotectedSingle(ui_->edtModeRElSignalBottomRange);
     if (top < bottom)
-        edtModeRElSignalTopRange->SetText(FloatToText(bottom, kDecimals));
+        ui_->edtModeRElSignalTopRange->SetText(FloatToText(bottom, kDecimals));
 }
 
 void TfrmMain::edtModeRElSignalTopRangeEnter(QObject* /*sender*/) {
-    edtModeRElSignalTopRange->OnChange = [this](QObject* sender) {
+    ui_->edtModeRElSignalTopRange->OnChange = [this](QObject* sender) {
         edtModeRElSignalTopRangeChange(sender);
     };
 }
@@ -79,35 +87,34 @@ void TfrmMain::edtModeRElSignalTopRangeEnter(QObject* /*sender*/) {
 void TfrmMain::edtModeRangeSetChange(QObject* /*sender*/) {
     // The limit is 1.2 times the top as typed, taken at extended precision and kept as a double;
     // the set point is compared at extended precision.
-    const QString topText = edtModeTopRange->Text();
+    const QString topText = ui_->edtModeTopRange->Text();
     double limit = 0;
     if (!NarrowToDouble(TextToFloat(topText) * static_cast<long double>(1.2), limit))
         throw EConvertError::NotAFloat(topText);
-    const long double value = TextToFloat(edtModeRangeSet->Text());
+    const long double value = TextToFloat(ui_->edtModeRangeSet->Text());
     if (value > limit)
-        edtModeRangeSet->SetText(FloatToText(limit, kDecimals));
+        ui_->edtModeRangeSet->SetText(FloatToText(limit, kDecimals));
 }
 
 void TfrmMain::edtModeRangeSetEnter(QObject* sender) {
     // A failure of the first run leaves the field without a watcher until it is entered again.
     edtModeRangeSetChange(sender);
-    edtModeRangeSet->OnChange = [this](QObject* changed) { edtModeRangeSetChange(changed); };
+    ui_->edtModeRangeSet->OnChange = [this](QObject* changed) { edtModeRangeSetChange(changed); };
 }
 
 void TfrmMain::edtModeBottomRangeChange(QObject* /*sender*/) {
-    const float bottom = ProtectedSingle(edtModeBottomRange);
-    const float top = UnprotectedSingle(edtModeTopRange);
-    if (bottom > top)
-        edtModeBottomRange->SetText(FloatToText(top, kDecimals));
+    HoldBottomBelowTop(ui_->edtModeBottomRange, ui_->edtModeTopRange);
 }
 
 void TfrmMain::edtModeBottomRangeEnter(QObject* /*sender*/) {
-    edtModeBottomRange->OnChange = [this](QObject* sender) { edtModeBottomRangeChange(sender); };
+    ui_->edtModeBottomRange->OnChange = [this](QObject* sender) {
+        edtModeBottomRangeChange(sender);
+    };
 }
 
 void TfrmMain::edtModeTopRangeChange(QObject* /*sender*/) {
-    float top = ProtectedSingle(edtModeTopRange);
-    const float bottom = UnprotectedSingle(edtModeBottomRange);
+    float top = ProtectedSingle(ui_->edtModeTopRange);
+    const float bottom = UnprotectedSingle(ui_->edtModeBottomRange);
     bool rewrite = false;
     if (top < bottom) {
         top = bottom;
@@ -120,24 +127,24 @@ void TfrmMain::edtModeTopRangeChange(QObject* /*sender*/) {
         rewrite = true;
     }
     if (rewrite)
-        edtModeTopRange->SetText(FloatToText(top, kDecimals));
+        ui_->edtModeTopRange->SetText(FloatToText(top, kDecimals));
     DecimalPointEnable(top);
 }
 
 void TfrmMain::edtModeTopRangeChange1(QObject* /*sender*/) {
-    DecimalPointEnable(ProtectedSingle(edtModeTopRange));
+    DecimalPointEnable(ProtectedSingle(ui_->edtModeTopRange));
 }
 
 void TfrmMain::edtModeTopRangeEnter(QObject* sender) {
     // A failure of the first run keeps the unfocused watcher: typing is then not bounded until
     // the field is entered again.
     edtModeTopRangeChange(sender);
-    edtModeTopRange->OnChange = [this](QObject* changed) { edtModeTopRangeChange(changed); };
+    ui_->edtModeTopRange->OnChange = [this](QObject* changed) { edtModeTopRangeChange(changed); };
 }
 
 void TfrmMain::edtModeTopRangeExit(QObject* sender) {
     edtModeTopRangeChange1(sender);
-    edtModeTopRange->OnChange = [this](QObject* changed) { edtModeTopRangeChange1(changed); };
+    ui_->edtModeTopRange->OnChange = [this](QObject* changed) { edtModeTopRangeChange1(changed); };
 }
 
 void TfrmMain::edtExit(QObject* sender) {
@@ -148,66 +155,65 @@ void TfrmMain::edtExit(QObject* sender) {
 void TfrmMain::DecimalPointEnable(float top) {
     // Each selection runs ActionDecPointChange before the next step, so the top's limit follows
     // at once.
+    const auto& [position1, position2, position3, position4] = DecimalPointPositions();
     if (top >= 1000.0f) {
-        SetChecked(radioModeDecimalPointPos1, true);
-        radioModeDecimalPointPos1->setEnabled(true);
-        radioModeDecimalPointPos2->setEnabled(false);
-        radioModeDecimalPointPos3->setEnabled(false);
-        radioModeDecimalPointPos4->setEnabled(false);
+        SetChecked(position1, true);
+        position1->setEnabled(true);
+        position2->setEnabled(false);
+        position3->setEnabled(false);
+        position4->setEnabled(false);
     } else if (top >= 100.0f) {
-        radioModeDecimalPointPos1->setEnabled(true);
-        radioModeDecimalPointPos2->setEnabled(true);
-        if (radioModeDecimalPointPos3->isChecked() || radioModeDecimalPointPos4->isChecked())
-            SetChecked(radioModeDecimalPointPos2, true);
-        radioModeDecimalPointPos3->setEnabled(false);
-        radioModeDecimalPointPos4->setEnabled(false);
+        position1->setEnabled(true);
+        position2->setEnabled(true);
+        if (position3->isChecked() || position4->isChecked())
+            SetChecked(position2, true);
+        position3->setEnabled(false);
+        position4->setEnabled(false);
     } else if (top >= 10.0f) {
-        radioModeDecimalPointPos1->setEnabled(true);
-        radioModeDecimalPointPos2->setEnabled(true);
-        radioModeDecimalPointPos3->setEnabled(true);
-        if (radioModeDecimalPointPos4->isChecked())
-            SetChecked(radioModeDecimalPointPos3, true);
-        radioModeDecimalPointPos4->setEnabled(false);
+        position1->setEnabled(true);
+        position2->setEnabled(true);
+        position3->setEnabled(true);
+        if (position4->isChecked())
+            SetChecked(position3, true);
+        position4->setEnabled(false);
     } else {
-        radioModeDecimalPointPos1->setEnabled(true);
-        radioModeDecimalPointPos2->setEnabled(true);
-        radioModeDecimalPointPos3->setEnabled(true);
-        radioModeDecimalPointPos4->setEnabled(true);
+        for (QRadioButton* position : DecimalPointPositions())
+            position->setEnabled(true);
     }
 }
 
 void TfrmMain::ActionDecPointChangeExecute(QObject* /*sender*/) {
     // The largest top that four digits show with the point at the selected position.
-    if (radioModeDecimalPointPos1->isChecked())
-        TopRangeMax = 9999.0;
-    else if (radioModeDecimalPointPos2->isChecked())
-        TopRangeMax = 999.9;
-    else if (radioModeDecimalPointPos3->isChecked())
-        TopRangeMax = 99.99;
-    else if (radioModeDecimalPointPos4->isChecked())
-        TopRangeMax = 9.999;
+    constexpr std::array<double, 4> kLargestTop = {9999.0, 999.9, 99.99, 9.999};
+    const auto& positions = DecimalPointPositions();
+    for (std::size_t index = 0; index < positions.size(); ++index) {
+        if (positions[index]->isChecked()) {
+            TopRangeMax = kLargestTop[index];
+            return;
+        }
+    }
 }
 
 void TfrmMain::BindModeTyping() {
     // Attached from the start: the dead zone's watcher until the field is first left, and the
     // top's unfocused watcher, which keeps the decimal point in step with every new top.
-    edtModeDeadSpace->OnChange = [this](QObject* sender) { edtModeDeadSpaceChange(sender); };
-    edtModeTopRange->OnChange = [this](QObject* sender) { edtModeTopRangeChange1(sender); };
+    ui_->edtModeDeadSpace->OnChange = [this](QObject* sender) { edtModeDeadSpaceChange(sender); };
+    ui_->edtModeTopRange->OnChange = [this](QObject* sender) { edtModeTopRangeChange1(sender); };
 
-    edtModeDeadSpace->OnEnter = [this](QObject* sender) { edtModeDeadSpaceEnter(sender); };
-    edtModeDeadSpace->OnExit = [this](QObject* sender) { edtModeDeadSpaceExit(sender); };
-    edtModeRElSignalBottomRange->OnEnter = [this](QObject* sender) {
+    ui_->edtModeDeadSpace->OnEnter = [this](QObject* sender) { edtModeDeadSpaceEnter(sender); };
+    ui_->edtModeDeadSpace->OnExit = [this](QObject* sender) { edtModeDeadSpaceExit(sender); };
+    ui_->edtModeRElSignalBottomRange->OnEnter = [this](QObject* sender) {
         edtModeRElSignalBottomRangeEnter(sender);
     };
-    edtModeRElSignalBottomRange->OnExit = [this](QObject* sender) { edtExit(sender); };
-    edtModeRElSignalTopRange->OnEnter = [this](QObject* sender) {
+    ui_->edtModeRElSignalBottomRange->OnExit = [this](QObject* sender) { edtExit(sender); };
+    ui_->edtModeRElSignalTopRange->OnEnter = [this](QObject* sender) {
         edtModeRElSignalTopRangeEnter(sender);
     };
-    edtModeRElSignalTopRange->OnExit = [this](QObject* sender) { edtExit(sender); };
-    edtModeRangeSet->OnEnter = [this](QObject* sender) { edtModeRangeSetEnter(sender); };
-    edtModeRangeSet->OnExit = [this](QObject* sender) { edtExit(sender); };
-    edtModeBottomRange->OnEnter = [this](QObject* sender) { edtModeBottomRangeEnter(sender); };
-    edtModeBottomRange->OnExit = [this](QObject* sender) { edtExit(sender); };
-    edtModeTopRange->OnEnter = [this](QObject* sender) { edtModeTopRangeEnter(sender); };
-    edtModeTopRange->OnExit = [this](QObject* sender) { edtModeTopRangeExit(sender); };
+    ui_->edtModeRElSignalTopRange->OnExit = [this](QObject* sender) { edtExit(sender); };
+    ui_->edtModeRangeSet->OnEnter = [this](QObject* sender) { edtModeRangeSetEnter(sender); };
+    ui_->edtModeRangeSet->OnExit = [this](QObject* sender) { edtExit(sender); };
+    ui_->edtModeBottomRange->OnEnter = [this](QObject* sender) { edtModeBottomRangeEnter(sender); };
+    ui_->edtModeBottomRange->OnExit = [this](QObject* sender) { edtExit(sender); };
+    ui_->edtModeTopRange->OnEnter = [this](QObject* sender) { edtModeTopRangeEnter(sender); };
+    ui_->edtModeTopRange->OnExit = [this](QObject* sender) { edtModeTopRangeExit(sender); };
 }

@@ -3,24 +3,52 @@
 #include <QComboBox>
 
 #include "platform/sysutils.h"
+#include "ui_mainform.h"
 #include "window/mainform.h"
 
 namespace {
 
-// The three list reads differ only in their list and code: the list shows the entry whose index
-// the register holds; a value with no entry shows none, and still counts as read.
-void ReadListIndex(TfrmMain& form, QComboBox* list, int code) {
-    if (!form.LinkConnected())
-        return;
-    const TLinkResult result = form.RequestRead(code);
-    form.ReportResult(result, list);
-    if (result < 0)
-        return;
-    const std::uint16_t value = GetU16(form.ValueBuffer);
-    list->setCurrentIndex(value < list->count() ? static_cast<int>(value) : -1);
+// A list whose entry index is the register value: a value with no entry shows none, and still
+// counts as read; with nothing picked there is nothing to send.
+TParameter ListParameter(TParamCode code, QComboBox* list) {
+    TParameter row;
+    row.code = code;
+    row.control = list;
+    row.show = [list](const TValueBuffer& buffer) {
+        const std::uint16_t value = GetU16(buffer);
+        list->setCurrentIndex(value < list->count() ? static_cast<int>(value) : -1);
+    };
+    row.take = [list] {
+        const int index = list->currentIndex();
+        return index < 0 ? TTaken::Nothing() : TTaken::Send(static_cast<std::uint16_t>(index));
+    };
+    row.takeWhen = TTakeWhen::BeforeSelection;
+    return row;
 }
 
 }  // namespace
+
+std::vector<TParameter> TfrmMain::PortParameters() {
+    TParameter address;
+    address.code = pcNetAddr;
+    address.control = ui_->edtPortNetAddr;
+    // The text runs the field rule, then the spinner settles the address within 1..247.
+    address.show = [this](const TValueBuffer& buffer) {
+        const std::uint16_t value = GetU16(buffer);
+        ui_->edtPortNetAddr->SetText(IntToStr(value));
+        ui_->UpDownPortNetAddr->SetPosition(value);
+    };
+    address.showWritten = [field = ui_->edtPortNetAddr](const TValueBuffer& buffer) {
+        field->SetText(IntToStr(GetU16(buffer)));
+    };
+    address.take = [spinner = ui_->UpDownPortNetAddr] {
+        return TTaken::Send(static_cast<std::uint16_t>(spinner->Position()));
+    };
+
+    return {address, ListParameter(pcPortSpeed, ui_->cmbPortSpeed),
+            ListParameter(pcPortStopBit, ui_->cmbPortStopBit),
+            ListParameter(pcPortParity, ui_->cmbPortParity)};
+}
 
 void TfrmMain::ReadPortPage() {
     ReadNetAddr();
@@ -30,90 +58,50 @@ void TfrmMain::ReadPortPage() {
 }
 
 void TfrmMain::ReadNetAddr() {
-    if (!LinkConnected())
-        return;
-    const TLinkResult result = RequestRead(pcNetAddr);
-    ReportResult(result, edtPortNetAddr);
-    if (result < 0)
-        return;
-    const std::uint16_t value = GetU16(ValueBuffer);
-    // The text runs the field rule, then the spinner settles the address within 1..247.
-    edtPortNetAddr->SetText(IntToStr(value));
-    UpDownPortNetAddr->SetPosition(value);
+    ReadParameter(pcNetAddr);
 }
-
 void TfrmMain::WriteNetAddr() {
-    if (!LinkConnected())
-        return;
-    SelectRegister(pcNetAddr);
-    PutU16(ValueBuffer, static_cast<std::uint16_t>(UpDownPortNetAddr->Position()));
-    const TLinkResult result = RequestWrite();
-    ReportResult(result, edtPortNetAddr);
-    if (result < 0)
-        return;
-    edtPortNetAddr->SetText(IntToStr(GetU16(ValueBuffer)));
+    WriteParameter(pcNetAddr);
 }
-
 void TfrmMain::ReadPortSpeed() {
-    ReadListIndex(*this, cmbPortSpeed, pcPortSpeed);
+    ReadParameter(pcPortSpeed);
+}
+void TfrmMain::WritePortSpeed() {
+    WriteParameter(pcPortSpeed);
 }
 void TfrmMain::ReadPortStopBit() {
-    ReadListIndex(*this, cmbPortStopBit, pcPortStopBit);
-}
-void TfrmMain::ReadPortParity() {
-    ReadListIndex(*this, cmbPortParity, pcPortParity);
-}
-
-namespace {
-
-// The three list writes differ only in their list and code: the index of the picked entry is
-// the register value, and with nothing picked there is nothing to send.
-void WriteListIndex(TfrmMain& form, QComboBox* list, int code) {
-    if (!form.LinkConnected())
-        return;
-    const int index = list->currentIndex();
-    if (index < 0)
-        return;
-    form.SelectRegister(code);
-    PutU16(form.ValueBuffer, static_cast<std::uint16_t>(index));
-    const TLinkResult result = form.RequestWrite();
-    form.ReportResult(result, list);
-    if (result >= 0)
-        list->setCurrentIndex(GetU16(form.ValueBuffer));
-}
-
-}  // namespace
-
-void TfrmMain::WritePortSpeed() {
-    WriteListIndex(*this, cmbPortSpeed, pcPortSpeed);
+    ReadParameter(pcPortStopBit);
 }
 void TfrmMain::WritePortStopBit() {
-    WriteListIndex(*this, cmbPortStopBit, pcPortStopBit);
+    WriteParameter(pcPortStopBit);
+}
+void TfrmMain::ReadPortParity() {
+    ReadParameter(pcPortParity);
 }
 void TfrmMain::WritePortParity() {
-    WriteListIndex(*this, cmbPortParity, pcPortParity);
+    WriteParameter(pcPortParity);
 }
 
 void TfrmMain::edtPortNetAddrChange(QObject* /*sender*/) {
     // Whatever is typed ends as an address the instrument accepts: a number out of range moves
     // to the nearer bound, anything else falls back to the address shown before.
-    UpDownPortNetAddr->SetPosition(
-        StrToIntDef(edtPortNetAddr->Text(), UpDownPortNetAddr->Position()));
-    edtPortNetAddr->SetText(IntToStr(UpDownPortNetAddr->Position()));
+    ui_->UpDownPortNetAddr->SetPosition(
+        StrToIntDef(ui_->edtPortNetAddr->Text(), ui_->UpDownPortNetAddr->Position()));
+    ui_->edtPortNetAddr->SetText(IntToStr(ui_->UpDownPortNetAddr->Position()));
 }
 
 void TfrmMain::BindPortPage() {
-    UpDownPortNetAddr->SetRange(1, 247);
-    UpDownPortNetAddr->SetAssociate(edtPortNetAddr);
-    UpDownPortNetAddr->SetPosition(1);
-    edtPortNetAddr->OnChange = [this](QObject* sender) { edtPortNetAddrChange(sender); };
+    ui_->UpDownPortNetAddr->SetRange(1, 247);
+    ui_->UpDownPortNetAddr->SetAssociate(ui_->edtPortNetAddr);
+    ui_->UpDownPortNetAddr->SetPosition(1);
+    ui_->edtPortNetAddr->OnChange = [this](QObject* sender) { edtPortNetAddrChange(sender); };
 
-    BindClick(btnPortNetAddrRd, [this] { ReadNetAddr(); });
-    BindClick(btnPortNetAddrWr, [this] { WriteNetAddr(); });
-    BindClick(btnPortSpeedRd, [this] { ReadPortSpeed(); });
-    BindClick(btnPortSpeedWr, [this] { WritePortSpeed(); });
-    BindClick(btnPortStopBitRd, [this] { ReadPortStopBit(); });
-    BindClick(btnPortStopBitWr, [this] { WritePortStopBit(); });
-    BindClick(btnPortParityRd, [this] { ReadPortParity(); });
-    BindClick(btnPortParityWr, [this] { WritePortParity(); });
+    BindClick(ui_->btnPortNetAddrRd, [this] { ReadNetAddr(); });
+    BindClick(ui_->btnPortNetAddrWr, [this] { WriteNetAddr(); });
+    BindClick(ui_->btnPortSpeedRd, [this] { ReadPortSpeed(); });
+    BindClick(ui_->btnPortSpeedWr, [this] { WritePortSpeed(); });
+    BindClick(ui_->btnPortStopBitRd, [this] { ReadPortStopBit(); });
+    BindClick(ui_->btnPortStopBitWr, [this] { WritePortStopBit(); });
+    BindClick(ui_->btnPortParityRd, [this] { ReadPortParity(); });
+    BindClick(ui_->btnPortParityWr, [this] { WritePortParity(); });
 }

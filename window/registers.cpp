@@ -1,7 +1,7 @@
 #include "window/registers.h"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -42,51 +42,60 @@ TRegisterSpan RegisterSpan(int code) {
     return kSpans[static_cast<std::size_t>(code)];
 }
 
-void ClearLeadingText(std::uint8_t* buffer, std::size_t size) {
-    for (std::size_t i = 0; i < size && buffer[i] != 0; ++i)
-        buffer[i] = 0;
+std::uint8_t ByteAt(const TValueBuffer& buffer, std::size_t index) {
+    const unsigned shift = (index % 2) * 8;
+    return static_cast<std::uint8_t>(buffer[index / 2] >> shift);
 }
 
-// The buffer is only byte-aligned as far as these helpers know, so words and floats are copied
-// rather than accessed in place.
-std::uint16_t GetU16(const std::uint8_t* buffer) {
-    std::uint16_t value;
-    std::memcpy(&value, buffer, sizeof value);
-    return value;
+void SetByteAt(TValueBuffer& buffer, std::size_t index, std::uint8_t byte) {
+    const unsigned shift = (index % 2) * 8;
+    std::uint16_t& word = buffer[index / 2];
+    word = static_cast<std::uint16_t>((word & ~(0xFFU << shift)) | (unsigned{byte} << shift));
 }
 
-void PutU16(std::uint8_t* buffer, std::uint16_t value) {
-    std::memcpy(buffer, &value, sizeof value);
+void ClearLeadingText(TValueBuffer& buffer) {
+    for (std::size_t i = 0; i < ValueBufferSize && ByteAt(buffer, i) != 0; ++i)
+        SetByteAt(buffer, i, 0);
 }
 
-float GetF32(const std::uint8_t* buffer) {
-    float value;
-    std::memcpy(&value, buffer, sizeof value);
-    return value;
+std::uint16_t GetU16(const TValueBuffer& buffer) {
+    return buffer[0];
 }
 
-void PutF32(std::uint8_t* buffer, float value) {
-    std::memcpy(buffer, &value, sizeof value);
+void PutU16(TValueBuffer& buffer, std::uint16_t value) {
+    buffer[0] = value;
 }
 
-QByteArray GetText(const std::uint8_t* buffer, int bytes) {
-    int length = 0;
-    while (length < bytes && buffer[length] != 0)
-        ++length;
-    return QByteArray(reinterpret_cast<const char*>(buffer), length);
+float GetF32(const TValueBuffer& buffer) {
+    return std::bit_cast<float>(std::uint32_t{buffer[0]} | (std::uint32_t{buffer[1]} << 16));
 }
 
-void PutText(std::uint8_t* buffer, std::size_t size, const QByteArray& text) {
-    if (size == 0)
-        return;
-    std::size_t length = static_cast<std::size_t>(text.size());
-    if (length > size - 1)
-        length = size - 1;
-    std::memcpy(buffer, text.constData(), length);
-    buffer[length] = 0;
+void PutF32(TValueBuffer& buffer, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    buffer[0] = static_cast<std::uint16_t>(bits);
+    buffer[1] = static_cast<std::uint16_t>(bits >> 16);
 }
 
-bool GetFlag(const std::uint8_t* buffer, int bit) {
+QByteArray GetText(const TValueBuffer& buffer, int bytes) {
+    const std::size_t limit = std::min<std::size_t>(bytes > 0 ? bytes : 0, ValueBufferSize);
+    QByteArray text;
+    for (std::size_t i = 0; i < limit; ++i) {
+        const std::uint8_t byte = ByteAt(buffer, i);
+        if (byte == 0)
+            break;
+        text.append(static_cast<char>(byte));
+    }
+    return text;
+}
+
+void PutText(TValueBuffer& buffer, const QByteArray& text) {
+    const std::size_t length = std::min<std::size_t>(text.size(), ValueBufferSize - 1);
+    for (std::size_t i = 0; i < length; ++i)
+        SetByteAt(buffer, i, static_cast<std::uint8_t>(text[static_cast<qsizetype>(i)]));
+    SetByteAt(buffer, length, 0);
+}
+
+bool GetFlag(const TValueBuffer& buffer, int bit) {
     if (bit < 0 || bit > 15)
         return false;
     return ((GetU16(buffer) >> bit) & 1U) != 0;

@@ -1,13 +1,15 @@
 // The one road every parameter takes between a page's control and the instrument: the guard,
-// the selection, the request on the shared value buffer, and the error label.
+// the selection, the request on the shared value buffer, and the error label; and the two
+// functions that take any row of the parameter table along it.
 #include <QLabel>
 
+#include "ui_mainform.h"
 #include "window/mainform.h"
 
 void TfrmMain::SelectRegister(int code) {
     // The buffer is cleared only as a text, so whatever lies behind its first zero byte stays and
     // travels with a following text write of a longer parameter.
-    ClearLeadingText(ValueBuffer, ValueBufferSize);
+    ClearLeadingText(ValueBuffer);
     if (code < 0 || code >= ParamCodeCount)
         return;
     const TRegisterSpan span = RegisterSpan(code);
@@ -40,29 +42,102 @@ bool TfrmMain::LinkConnected() const {
 
 TLinkResult TfrmMain::RequestRead(int code) {
     SelectRegister(code);
-    if (Adapter == nullptr)
+    if (!Adapter)
         return ecNotConnected;
     return Adapter->ReadRegisters(static_cast<std::uint8_t>(GetDeviceNumber() & 0xFF), RegAddress,
-                                  static_cast<std::uint16_t>(RegBytes / 2),
-                                  reinterpret_cast<std::uint16_t*>(ValueBuffer));
+                                  static_cast<std::uint16_t>(RegBytes / 2), ValueBuffer.data());
 }
 
 TLinkResult TfrmMain::RequestWrite() {
-    if (Adapter == nullptr)
+    if (!Adapter)
         return ecNotConnected;
     return Adapter->WriteRegisters(static_cast<std::uint8_t>(GetDeviceNumber() & 0xFF), RegAddress,
-                                   static_cast<std::int16_t>(RegBytes / 2),
-                                   reinterpret_cast<const std::uint16_t*>(ValueBuffer));
+                                   static_cast<std::int16_t>(RegBytes / 2), ValueBuffer.data());
 }
 
 void TfrmMain::ReportResult(TLinkResult result, QWidget* control) {
     if (result < 0) {
         if (control != nullptr)
             SetFontColor(control, clRed());
-        lblErrors->setText(ErrorText(result));
+        ui_->lblErrors->setText(ErrorText(result));
     } else {
         if (control != nullptr)
             SetFontColor(control, clWindowText());
-        lblErrors->setText(QString());
+        ui_->lblErrors->setText(QString());
     }
+}
+
+void TfrmMain::ReportParameter(const TParameter& parameter, TMark mark, TLinkResult result) {
+    ReportResult(result, mark == TMark::Text ? parameter.control : nullptr);
+    if (mark == TMark::Background)
+        SetBackgroundColor(parameter.control, result < 0 ? clRed() : clBtnFace());
+}
+
+void TfrmMain::ReadParameter(int code) {
+    const TParameter& parameter = parameters_[static_cast<std::size_t>(code)];
+    if (!LinkConnected())
+        return;
+    const TLinkResult result = RequestRead(parameter.code);
+    ReportParameter(parameter, parameter.readMark, result);
+    if (result < 0) {
+        if (parameter.clearOnReadFailure)
+            parameter.clearOnReadFailure();
+        return;
+    }
+    parameter.show(ValueBuffer);
+}
+
+bool TfrmMain::Proceed(const TParameter& parameter, const TTaken& taken) {
+    switch (taken.outcome) {
+        case TTaken::Outcome::Send:
+            return true;
+        case TTaken::Outcome::Nothing:
+            return false;
+        case TTaken::Outcome::Refused:
+            ReportParameter(parameter, parameter.writeMark, ecBadParams);
+            return false;
+    }
+    return false;
+}
+
+void TfrmMain::WriteParameter(int code) {
+    const TParameter& parameter = parameters_[static_cast<std::size_t>(code)];
+    if (!LinkConnected())
+        return;
+    // The selection clears the buffer's leading bytes, so the value is placed after it, whenever
+    // it was taken.
+    const bool takeFirst = parameter.takeWhen == TTakeWhen::BeforeSelection;
+    TTaken taken;
+    if (takeFirst) {
+        taken = parameter.take();
+        if (!Proceed(parameter, taken))
+            return;
+    }
+    SelectRegister(parameter.code);
+    if (!takeFirst) {
+        taken = parameter.take();
+        if (!Proceed(parameter, taken))
+            return;
+    }
+    switch (taken.value.encoding) {
+        case TValue::Encoding::U16:
+            PutU16(ValueBuffer, taken.value.word);
+            break;
+        case TValue::Encoding::F32:
+            PutF32(ValueBuffer, taken.value.single);
+            break;
+        case TValue::Encoding::Text:
+            PutText(ValueBuffer, taken.value.text);
+            break;
+    }
+
+    const TLinkResult result = RequestWrite();
+    ReportParameter(parameter, parameter.writeMark, result);
+    if (result < 0) {
+        if (parameter.clearOnWriteFailure)
+            parameter.clearOnWriteFailure();
+        return;
+    }
+    // The value as it was placed in the buffer.
+    (parameter.showWritten ? parameter.showWritten : parameter.show)(ValueBuffer);
 }

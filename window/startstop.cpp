@@ -3,9 +3,9 @@
 #include <QStatusBar>
 #include <QWidget>
 
-#include <array>
-#include <utility>
+#include <memory>
 
+#include "ui_mainform.h"
 #include "window/mainform.h"
 
 namespace {
@@ -23,12 +23,10 @@ void TfrmMain::Action2Execute(QObject* sender) {
     const auto* action = qobject_cast<const TAction*>(sender);
     if (action == nullptr || action->Tag != 2)
         return;
-    const std::array<TAction*, 5> pageActions{ActionMode, ActionPort, ActionCalibration,
-                                              ActionInformation, ActionData};
 
     switch (ActionIndex(sender)) {
-        case 0: {  // Start
-            Adapter = new CAdapter;
+        case apStart: {
+            Adapter = std::make_unique<CAdapter>();
             Adapter->PortNumber = GetPortNumber();
             Adapter->SpeedNumber = GetSpeedNumber();
             Adapter->TimeOut = GetTimeOut();
@@ -37,19 +35,15 @@ void TfrmMain::Action2Execute(QObject* sender) {
             if (Adapter->OpenPort() == -1) {
                 // A port that is missing or held by another program: the window simply stays
                 // stopped, and the next press tries again with the panel's settings of then.
-                delete Adapter;
-                Adapter = nullptr;
+                ReleaseLink();
                 return;
             }
             Adapter->Connected = 1;
-            ActionStop->setEnabled(true);
-            ActionStart->setEnabled(false);
-            for (TAction* page : pageActions)
-                page->setEnabled(true);
+            ShowRunState(true);
 
             // The page last chosen on the tool bar opens again, as a press of its button would;
             // the link is connected and the actions enabled by now, or it would not run.
-            for (TSpeedButton* button : {sbMode, sbPort, sbCalibration, sbInformation, sbData}) {
+            for (TSpeedButton* button : pageButtons_) {
                 if (!button->Down())
                     continue;
                 if (button->Action() != nullptr)
@@ -58,21 +52,28 @@ void TfrmMain::Action2Execute(QObject* sender) {
             }
             break;
         }
-        case 1:  // Stop
-            TimerOff();
-            if (Adapter != nullptr) {
-                Adapter->ClosePort();
-                delete Adapter;
-                Adapter = nullptr;
-            }
-            ActionStart->setEnabled(true);
-            ActionStop->setEnabled(false);
-            for (TAction* page : pageActions)
-                page->setEnabled(false);
+        case apStop:
+            ReleaseLink();
+            ShowRunState(false);
             break;
         default:
             break;
     }
+}
+
+void TfrmMain::ShowRunState(bool running) {
+    Action(apStart)->setEnabled(!running);
+    Action(apStop)->setEnabled(running);
+    for (int page = apMode; page <= apData; ++page)
+        Action(static_cast<TActionPosition>(page))->setEnabled(running);
+}
+
+void TfrmMain::ReleaseLink() {
+    if (!Adapter)
+        return;
+    TimerOff();
+    Adapter->ClosePort();
+    Adapter.reset();
 }
 
 void TfrmMain::Action1Execute(QObject* sender) {
@@ -94,25 +95,25 @@ void TfrmMain::Action1Execute(QObject* sender) {
         }
     };
     switch (ActionIndex(sender)) {
-        case 2:
+        case apMode:
             ReadModePage();
-            page = gbMode;
+            page = ui_->gbMode;
             break;
-        case 3:
+        case apPort:
             ReadPortPage();
-            page = gbPort;
+            page = ui_->gbPort;
             break;
-        case 4:
+        case apCalibration:
             bindPoll(&TfrmMain::TimerClbrRd);
-            page = gbCalibration;
+            page = ui_->gbCalibration;
             break;
-        case 5:
+        case apInformation:
             ReadInformationPage();
-            page = gbInformation;
+            page = ui_->gbInformation;
             break;
-        case 6:
+        case apData:
             bindPoll(&TfrmMain::TimerDataTxtRd);
-            page = gbData;
+            page = ui_->gbData;
             break;
         default:
             return;
@@ -138,9 +139,9 @@ void TfrmMain::ShowPage(QWidget* page) {
     // The page fills what the tool bar, the left panel and the status bar leave free. The window
     // keeps a fixed size, so placing it once when shown is all the alignment needs.
     if (const QWidget* frame = page->parentWidget()) {
-        const QRect toolBar = RectIn(frame, pnlToolBar);
-        const QRect leftPanel = RectIn(frame, pnlMainPanel);
-        const QRect statusBar = RectIn(frame, StatusBar1);
+        const QRect toolBar = RectIn(frame, ui_->pnlToolBar);
+        const QRect leftPanel = RectIn(frame, ui_->pnlMainPanel);
+        const QRect statusBar = RectIn(frame, ui_->StatusBar1);
         page->setGeometry(QRect(QPoint(leftPanel.right() + 1, toolBar.bottom() + 1),
                                 QPoint(toolBar.right(), statusBar.top() - 1)));
     }

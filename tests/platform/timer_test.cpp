@@ -5,6 +5,7 @@
 
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "support/witness.h"
 
 namespace {
 
@@ -51,12 +52,7 @@ TEST(TimerTest, NoTickAfterItIsTurnedOff) {
     off = true;
     EXPECT_FALSE(timer.Active());
     // A second timer proves the event loop ran well past several of the first one's intervals.
-    TTimer witness;
-    int witnessTicks = 0;
-    witness.SetInterval(5);
-    witness.SetOnTimer([&](QObject*) { ++witnessTicks; });
-    witness.SetEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(witnessTicks >= 10, 5000);
+    ASSERT_TRUE(WitnessPeriods(std::chrono::milliseconds(5), 10));
     EXPECT_EQ(afterOff, 0);
 }
 
@@ -79,7 +75,8 @@ TEST(TimerTest, HandlerTurningItOffAndFailingTicks) {
     });
     timer.SetEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(!timer.Active(), 5000);
-    QTest::qWait(20);  // lets any stray tick arrive before it is counted
+    // Any stray tick would arrive within ten of the timer's periods.
+    ASSERT_TRUE(WitnessPeriods(std::chrono::milliseconds(1), 10));
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes.front(), QStringLiteral("опрос."));

@@ -24,15 +24,17 @@ protected:
     // Start, open the mode page from the tool bar and forget the page read's frames.
     void OpenModePage() {
         ASSERT_NO_FATAL_FAILURE(Start());
-        Press(form->sbMode);
-        ASSERT_EQ(form->CurrentPage, form->gbMode);
+        Press(Child<TSpeedButton>("sbMode"));
+        ASSERT_EQ(form->GetCurrentPage(), Child<QGroupBox>("gbMode"));
         instrument.ClearFrames();
     }
 
     // Positions 1..4, the rightmost first.
     std::array<QRadioButton*, 4> Positions() const {
-        return {form->radioModeDecimalPointPos1, form->radioModeDecimalPointPos2,
-                form->radioModeDecimalPointPos3, form->radioModeDecimalPointPos4};
+        return {Child<QRadioButton>("radioModeDecimalPointPos1"),
+                Child<QRadioButton>("radioModeDecimalPointPos2"),
+                Child<QRadioButton>("radioModeDecimalPointPos3"),
+                Child<QRadioButton>("radioModeDecimalPointPos4")};
     }
     // 1..4 for the selected position, 0 for none.
     int SelectedPosition() const {

@@ -55,6 +55,14 @@ struct Misbehaviour {
     Bytes raw{};
 };
 
+// One exchange's misbehaviour of the given kind, with its count where the kind takes one.
+inline Misbehaviour Misbehave(Misbehaviour::Kind kind, int count = 0) {
+    Misbehaviour m;
+    m.kind = kind;
+    m.count = count;
+    return m;
+}
+
 class SimulatedInstrument {
 public:
     explicit SimulatedInstrument(std::uint8_t address = 1);

@@ -44,7 +44,7 @@ protected:
             });
         });
         poll.start();
-        form->mnuAbout->trigger();
+        Child<QAction>("mnuAbout")->trigger();
         EXPECT_TRUE(seen) << "no about box appeared";
         EXPECT_FALSE(leftOpen) << "the box stayed open";
         EXPECT_TRUE(form->findChildren<TfrmAbout*>().isEmpty()) << "the box was not released";
@@ -62,15 +62,14 @@ TEST_F(AboutTest, ShowsTheTitleTheIconAndTheVersion) {
     bool modal = false, hasPicture = false;
     QWidget* parent = nullptr;
     EXPECT_TRUE(WithBox([&](TfrmAbout& box) {
-        product = box.ProductName->text();
-        version = box.Version->text();
+        product = FindChild<QLabel>(box, "ProductName")->text();
+        version = FindChild<QLabel>(box, "Version")->text();
         caption = box.windowTitle();
         modal = box.isModal();
         parent = box.parentWidget();
-        hasPicture = !box.Image1->pixmap().isNull();
-        box.OKButton->click();
+        hasPicture = !FindChild<QLabel>(box, "Image1")->pixmap().isNull();
+        FindChild<QPushButton>(box, "OKButton")->click();
     }));
-    Application()->Icon = QIcon();
     EXPECT_EQ(product, "Тарвикон");
     EXPECT_EQ(version, "Версия 1.0 от 28.05.2008 г.");
     EXPECT_EQ(caption, "О программе");
@@ -83,7 +82,10 @@ TEST_F(AboutTest, ShowsTheTitleTheIconAndTheVersion) {
 TEST_F(AboutTest, OkEnterEscAndCloseEachCloseTheBox) {
     CreateForm();
     const std::pair<const char*, std::function<void(TfrmAbout&)>> ways[] = {
-        {"OK", [](TfrmAbout& box) { QTest::mouseClick(box.OKButton, Qt::LeftButton); }},
+        {"OK",
+         [](TfrmAbout& box) {
+             QTest::mouseClick(FindChild<QPushButton>(box, "OKButton"), Qt::LeftButton);
+         }},
         {"Enter", [](TfrmAbout& box) { QTest::keyClick(&box, Qt::Key_Return); }},
         {"Esc", [](TfrmAbout& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
         {"close", [](TfrmAbout& box) { box.close(); }},
@@ -100,45 +102,42 @@ TEST_F(AboutTest, EachOpeningIsANewBoxWithTheTitleOfTheMoment) {
     CreateForm();
     QString first, second;
     EXPECT_TRUE(WithBox([&](TfrmAbout& box) {
-        first = box.ProductName->text();
-        box.ProductName->setText(QStringLiteral("изменено в первом окне"));
+        first = FindChild<QLabel>(box, "ProductName")->text();
+        FindChild<QLabel>(box, "ProductName")->setText(QStringLiteral("изменено в первом окне"));
         box.accept();
     }));
     Application()->Title = QStringLiteral("Тарвикон (второе открытие с длинным названием)");
     EXPECT_TRUE(WithBox([&](TfrmAbout& box) {
-        second = box.ProductName->text();
-        EXPECT_TRUE(box.ProductName->wordWrap());
-        EXPECT_EQ(box.ProductName->size(), QSize(185, 33));
+        second = FindChild<QLabel>(box, "ProductName")->text();
+        EXPECT_TRUE(FindChild<QLabel>(box, "ProductName")->wordWrap());
+        EXPECT_EQ(FindChild<QLabel>(box, "ProductName")->size(), QSize(185, 33));
         box.accept();
     }));
-    Application()->Title = QStringLiteral("Тарвикон");
     EXPECT_EQ(first, "Тарвикон");
     EXPECT_EQ(second, "Тарвикон (второе открытие с длинным названием)");
 }
 
 // A live page's poll goes on behind the modal box.
 TEST_F(AboutTest, PollKeepsRunningBehindTheBox) {
-    CreateForm();
-    int ticks = 0;
-    form->Timer->SetInterval(20);
-    form->Timer->SetOnTimer([&ticks](QObject*) { ++ticks; });
-    form->Timer->SetEnabled(true);
-    int ticksWhileOpen = 0;
+    Start();
+    Press(Child<TSpeedButton>("sbData"));
+    ASSERT_TRUE(form->GetTimer().Active());
+    constexpr std::size_t kTwoTicks = 2 * 3;  // three requests a tick
+    std::size_t whileOpen = 0;
     EXPECT_TRUE(WithBox([&](TfrmAbout& box) {
-        const int atOpen = ticks;
+        const std::size_t atOpen = instrument.ExchangeCount();
         // Wait, inside the box's own loop, until the poll has ticked twice more.
         auto* waiter = new QTimer(&box);
         QObject::connect(waiter, &QTimer::timeout, &box, [&, atOpen, waiter, boxPtr = &box] {
-            if (ticks >= atOpen + 2) {
-                ticksWhileOpen = ticks - atOpen;
+            if (instrument.ExchangeCount() >= atOpen + kTwoTicks) {
+                whileOpen = instrument.ExchangeCount() - atOpen;
                 waiter->stop();
                 boxPtr->accept();
             }
         });
         waiter->start(5);
     }));
-    form->Timer->SetEnabled(false);
-    EXPECT_GE(ticksWhileOpen, 2);
+    EXPECT_GE(whileOpen, kTwoTicks);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/distinct_palette.h"
 #include "support/paint_counter.h"
 #include "support/window_fixture.h"
+#include "support/witness.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ constexpr std::uint16_t TopReg = 0x0901;
 const QString NoAnswer = QStringLiteral("Ошибка! Нет овета!");
 const std::string TickFrame = "01 03 00 07 00 03 B4 0A";
 const std::string SourceRead = "01 03 00 04 00 01 C5 CB";
-
-sim::Misbehaviour Misbehave(Kind kind, int count = 0) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    m.count = count;
-    return m;
-}
 
 class CalibrationPage : public WindowFixture {
 protected:
@@ -47,13 +41,15 @@ protected:
 };
 
 TEST_F(CalibrationPage, ATickReadsTheReadingText) {
-    form->lblErrors->setText(QStringLiteral("старое"));
-    SetFontColor(form->edtClbrData, clRed());
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    lblErrors->setText(QStringLiteral("старое"));
+    auto* edtClbrData = Child<TEdit>("edtClbrData");
+    SetFontColor(edtClbrData, clRed());
     Tick();
     EXPECT_EQ(Frames(), std::vector<std::string>{TickFrame});
-    EXPECT_EQ(form->edtClbrData->text(), QStringLiteral("123456"));
-    EXPECT_EQ(FontColor(form->edtClbrData), clWindowText());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(edtClbrData->text(), QStringLiteral("123456"));
+    EXPECT_EQ(FontColor(edtClbrData), clWindowText());
+    EXPECT_EQ(lblErrors->text(), QString());
 }
 
 TEST_F(CalibrationPage, TheReadingStopsAtItsFirstZeroByte) {
@@ -64,11 +60,12 @@ TEST_F(CalibrationPage, TheReadingStopsAtItsFirstZeroByte) {
                      6),
          QString()},
     };
+    auto* edtClbrData = Child<TEdit>("edtClbrData");
     for (const auto& [registers, shown] : cases) {
         instrument.SetText(ReadingReg, registers, 3);
-        form->edtClbrData->setText(QStringLiteral("прежний"));
+        edtClbrData->setText(QStringLiteral("прежний"));
         Tick();
-        EXPECT_EQ(form->edtClbrData->text(), shown);
+        EXPECT_EQ(edtClbrData->text(), shown);
     }
 }
 
@@ -77,18 +74,20 @@ TEST_F(CalibrationPage, AFailedTickKeepsTheTextInRedUntilTheNextGoodOne) {
     instrument.SetText(ReadingReg, "654321", 3);
     instrument.MisbehaveNext(Misbehave(Kind::Silent));
     Tick();
-    EXPECT_EQ(form->edtClbrData->text(), QStringLiteral("123456"));
-    EXPECT_EQ(FontColor(form->edtClbrData), clRed());
-    EXPECT_EQ(form->lblErrors->text(), NoAnswer);
+    auto* edtClbrData = Child<TEdit>("edtClbrData");
+    EXPECT_EQ(edtClbrData->text(), QStringLiteral("123456"));
+    EXPECT_EQ(FontColor(edtClbrData), clRed());
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    EXPECT_EQ(lblErrors->text(), NoAnswer);
     Tick();
-    EXPECT_EQ(form->edtClbrData->text(), QStringLiteral("654321"));
-    EXPECT_EQ(FontColor(form->edtClbrData), clWindowText());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(edtClbrData->text(), QStringLiteral("654321"));
+    EXPECT_EQ(FontColor(edtClbrData), clWindowText());
+    EXPECT_EQ(lblErrors->text(), QString());
 }
 
 struct ButtonCase {
     const char* name;
-    QPushButton* TfrmMain::*button;
+    const char* button;  // its object name
     std::uint16_t target;
     std::uint16_t untouched;
     std::string write;
@@ -99,36 +98,37 @@ void PrintTo(const ButtonCase& c, std::ostream* os) {
 
 class CalibrationButton : public CalibrationPage, public ::testing::WithParamInterface<ButtonCase> {
 protected:
-    QPushButton* Button() const { return (*form).*GetParam().button; }
+    QPushButton* Button() const { return Child<QPushButton>(GetParam().button); }
 };
 
 TEST_P(CalibrationButton, CopiesTheSourceWordUnchanged) {
     const ButtonCase& c = GetParam();
-    form->lblErrors->setText(QStringLiteral("старое"));
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    lblErrors->setText(QStringLiteral("старое"));
     SetFontColor(Button(), clRed());
     Press(Button());
     EXPECT_EQ(Frames(), (std::vector<std::string>{SourceRead, c.write}));
     EXPECT_EQ(instrument.Register(c.target), 0x0123);
     EXPECT_EQ(instrument.Register(c.untouched), c.untouched == BottomReg ? 0x0777 : 0x0888);
     EXPECT_EQ(FontColor(Button()), clWindowText());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(lblErrors->text(), QString());
 }
 
 TEST_P(CalibrationButton, SendsNothingWhileStopped) {
     Stop();
-    form->lblErrors->setText(QStringLiteral("старое"));
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    lblErrors->setText(QStringLiteral("старое"));
     const QColor colour = FontColor(Button());
     Press(Button());
     EXPECT_TRUE(Frames().empty());
-    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("старое"));
+    EXPECT_EQ(lblErrors->text(), QStringLiteral("старое"));
     EXPECT_EQ(FontColor(Button()), colour);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, CalibrationButton,
-                         ::testing::Values(ButtonCase{"Bottom", &TfrmMain::btnClbrBottom, BottomReg,
-                                                      TopReg, "01 10 09 00 00 01 02 01 23 7F 19"},
-                                           ButtonCase{"Top", &TfrmMain::btnClbrTop, TopReg,
-                                                      BottomReg,
+                         ::testing::Values(ButtonCase{"Bottom", "btnClbrBottom", BottomReg, TopReg,
+                                                      "01 10 09 00 00 01 02 01 23 7F 19"},
+                                           ButtonCase{"Top", "btnClbrTop", TopReg, BottomReg,
                                                       "01 10 09 01 00 01 02 01 23 7E C8"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -149,17 +149,19 @@ class CalibrationFailure : public CalibrationPage,
 TEST_P(CalibrationFailure, MarksTheButtonAndNeverWritesAWordItDidNotGet) {
     const FailureCase& c = GetParam();
     instrument.MisbehaveOn(c.failingReg, c.misbehaviour);
-    const QColor otherColour = FontColor(form->btnClbrTop);
-    Press(form->btnClbrBottom);
+    auto* btnClbrTop = Child<QPushButton>("btnClbrTop");
+    const QColor otherColour = FontColor(btnClbrTop);
+    auto* btnClbrBottom = Child<QPushButton>("btnClbrBottom");
+    Press(btnClbrBottom);
     const std::vector<std::string> frames = Frames();
     ASSERT_EQ(frames.size(), c.frames);
     EXPECT_EQ(frames[0], SourceRead);
     if (c.failingReg == SourceReg) {
         EXPECT_EQ(instrument.Register(BottomReg), 0x0777);
     }
-    EXPECT_EQ(FontColor(form->btnClbrBottom), clRed());
-    EXPECT_EQ(FontColor(form->btnClbrTop), otherColour);
-    EXPECT_EQ(form->lblErrors->text(), TfrmMain::ErrorText(c.result));
+    EXPECT_EQ(FontColor(btnClbrBottom), clRed());
+    EXPECT_EQ(FontColor(btnClbrTop), otherColour);
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), TfrmMain::ErrorText(c.result));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,21 +175,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CalibrationPage, TheSilentReadShowsTheNoAnswerText) {
     instrument.MisbehaveOn(SourceReg, Misbehave(Kind::Silent));
-    Press(form->btnClbrTop);
-    EXPECT_EQ(form->lblErrors->text(), NoAnswer);
+    Press(Child<QPushButton>("btnClbrTop"));
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), NoAnswer);
     EXPECT_EQ(Frames(), std::vector<std::string>{SourceRead});
 }
 
 TEST_F(CalibrationPage, TheNextTickReplacesAButtonsTextButItsCaptionStaysRed) {
     instrument.MisbehaveNext(Misbehave(Kind::Silent));
-    Press(form->btnClbrBottom);
-    ASSERT_EQ(form->lblErrors->text(), NoAnswer);
+    auto* btnClbrBottom = Child<QPushButton>("btnClbrBottom");
+    Press(btnClbrBottom);
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    ASSERT_EQ(lblErrors->text(), NoAnswer);
     Tick();
-    EXPECT_EQ(form->lblErrors->text(), QString());
-    EXPECT_EQ(FontColor(form->btnClbrBottom), clRed());
+    EXPECT_EQ(lblErrors->text(), QString());
+    EXPECT_EQ(FontColor(btnClbrBottom), clRed());
     // Only the button's own next success restores it.
-    Press(form->btnClbrBottom);
-    EXPECT_EQ(FontColor(form->btnClbrBottom), clWindowText());
+    Press(btnClbrBottom);
+    EXPECT_EQ(FontColor(btnClbrBottom), clWindowText());
     EXPECT_EQ(instrument.Register(BottomReg), 0x0123);
 }
 
@@ -203,11 +207,13 @@ TEST_F(CalibrationPageColours, SuccessRestoresTheWindowTextColour) {
     ASSERT_NE(clBtnText(), clWindowText());
     instrument.MisbehaveNext(Misbehave(Kind::Silent));
     Tick();
-    ASSERT_EQ(FontColor(form->edtClbrData), clRed());
+    auto* edtClbrData = Child<TEdit>("edtClbrData");
+    ASSERT_EQ(FontColor(edtClbrData), clRed());
     Tick();
-    EXPECT_EQ(FontColor(form->edtClbrData), clWindowText());
+    EXPECT_EQ(FontColor(edtClbrData), clWindowText());
 
-    for (QPushButton* button : {form->btnClbrBottom, form->btnClbrTop}) {
+    for (QPushButton* button :
+         {Child<QPushButton>("btnClbrBottom"), Child<QPushButton>("btnClbrTop")}) {
         instrument.MisbehaveNext(Misbehave(Kind::Silent));
         Press(button);
         ASSERT_EQ(FontColor(button), clRed());
@@ -222,48 +228,55 @@ TEST_F(CalibrationPageColours, SuccessRestoresTheWindowTextColour) {
 // change: the user's selection stays, and neither the field nor the error label is drawn again,
 // while the instrument answers and while it keeps failing.
 TEST_F(CalibrationPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
-    Press(form->sbCalibration);
+    Press(Child<TSpeedButton>("sbCalibration"));
     PaintCounter paints;
-    paints.Watch(form->edtClbrData);
-    paints.Watch(form->lblErrors);
+    auto* edtClbrData = Child<TEdit>("edtClbrData");
+    paints.Watch(edtClbrData);
+    paints.Watch(Child<QLabel>("lblErrors"));
     const auto waitTicks = [this](std::size_t ticks) {
         const std::size_t target = instrument.FrameCount() + ticks;
         QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= target, 5000);
     };
+    auto* StatusBar1 = Child<QStatusBar>("StatusBar1");
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "failing" : "answering");
         if (failing)
             instrument.MisbehaveOn(ReadingReg, Misbehave(Kind::FlipCrcBit));
         ASSERT_NO_FATAL_FAILURE(waitTicks(2));
-        ASSERT_EQ(FontColor(form->edtClbrData), failing ? clRed() : clWindowText());
-        form->edtClbrData->setSelection(2, 3);
-        ASSERT_TRUE(PaintCounter::Flush(form->StatusBar1));
+        ASSERT_EQ(FontColor(edtClbrData), failing ? clRed() : clWindowText());
+        edtClbrData->setSelection(2, 3);
+        ASSERT_TRUE(PaintCounter::Flush(StatusBar1));
         paints.Reset();
 
         ASSERT_NO_FATAL_FAILURE(waitTicks(3));
-        ASSERT_TRUE(PaintCounter::Flush(form->StatusBar1));
+        ASSERT_TRUE(PaintCounter::Flush(StatusBar1));
         EXPECT_EQ(paints.Painted(), std::vector<std::string>{});
-        EXPECT_EQ(form->edtClbrData->selectedText(), QStringLiteral("345"));
-        EXPECT_EQ(form->edtClbrData->text(), QStringLiteral("123456"));
+        EXPECT_EQ(edtClbrData->selectedText(), QStringLiteral("345"));
+        EXPECT_EQ(edtClbrData->text(), QStringLiteral("123456"));
     }
 }
 
 TEST_F(CalibrationPage, ThePagePollsUntilStop) {
     instrument.SetText(ReadingReg, "  42.0", 3);
-    Press(form->sbCalibration);
-    EXPECT_TRUE(form->gbCalibration->isVisible());
+    Press(Child<TSpeedButton>("sbCalibration"));
+    auto* gbCalibration = Child<QGroupBox>("gbCalibration");
+    EXPECT_TRUE(gbCalibration->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= 3, 3000);
-    QTRY_COMPARE(form->edtClbrData->text(), QStringLiteral("  42.0"));
+    QTRY_COMPARE(Child<TEdit>("edtClbrData")->text(), QStringLiteral("  42.0"));
     // A button between two ticks: its requests run whole, the poll goes on after them.
-    Press(form->btnClbrTop);
+    Press(Child<QPushButton>("btnClbrTop"));
     EXPECT_EQ(instrument.Register(TopReg), 0x0123);
     const std::size_t afterPress = instrument.FrameCount();
     QTRY_VERIFY(instrument.FrameCount() > afterPress);
 
     Stop();
     const std::size_t after = instrument.FrameCount();
-    QTest::qWait(350);  // three periods in which no tick may come
+    // Three of the poll's periods in which no tick may come: one would send a request, or without
+    // the link say so in the error label.
+    const QString errors = Child<QLabel>("lblErrors")->text();
+    ASSERT_TRUE(WitnessPeriods(kPollPeriod, 3));
     EXPECT_EQ(instrument.FrameCount(), after);
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), errors);
     // Every frame is a tick's, but for the button's read and write.
     std::vector<std::string> others;
     for (const std::string& frame : Frames()) {
@@ -271,7 +284,7 @@ TEST_F(CalibrationPage, ThePagePollsUntilStop) {
             others.push_back(frame);
     }
     EXPECT_EQ(others, (std::vector<std::string>{SourceRead, "01 10 09 01 00 01 02 01 23 7E C8"}));
-    EXPECT_TRUE(form->gbCalibration->isVisible());
+    EXPECT_TRUE(gbCalibration->isVisible());
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ TEST_P(CloseWhileTheBoxIsUp, IsRefusedAndTheCloseCanBeTriedAgain) {
     ASSERT_EQ(boxes.size(), 1u) << "one box, for the failed close";
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to write to %1.").arg(w.SettingsFileName()));
     // Stopped: the link is gone and "Старт" can open it again.
-    EXPECT_EQ(w.Adapter, nullptr);
-    EXPECT_TRUE(w.ActionStart->isEnabled());
-    EXPECT_FALSE(w.ActionStop->isEnabled());
+    EXPECT_EQ(w.GetAdapter(), nullptr);
+    EXPECT_TRUE(FindChild<TAction>(w, "ActionStart")->isEnabled());
+    EXPECT_FALSE(FindChild<TAction>(w, "ActionStop")->isEnabled());
 
     // Once the folder is back, the next close writes the settings and the window goes.
     ASSERT_TRUE(QDir(settingsDir.path()).mkdir(QStringLiteral("gone")));
@@ -77,7 +77,10 @@ TEST_P(CloseWhileTheBoxIsUp, IsRefusedAndTheCloseCanBeTriedAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Close, CloseWhileTheBoxIsUp,
     testing::Values(FirstClose{"ExitButton",
-                               [](TfrmMain& w) { QTest::mouseClick(w.sbExit, Qt::LeftButton); }},
+                               [](TfrmMain& w) {
+                                   QTest::mouseClick(FindChild<TSpeedButton>(w, "sbExit"),
+                                                     Qt::LeftButton);
+                               }},
                     FirstClose{"CloseBox", [](TfrmMain& w) { EXPECT_FALSE(RequestClose(w)); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

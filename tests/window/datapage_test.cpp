@@ -11,6 +11,7 @@
 #include "support/distinct_palette.h"
 #include "support/paint_counter.h"
 #include "support/window_fixture.h"
+#include "support/witness.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ const std::vector<std::string> TickFrames = {
     "01 03 00 06 00 01 64 0B",  // stored-parameter flags
 };
 
-sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind, int count = 0) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    m.count = count;
-    return m;
-}
 sim::Misbehaviour Silent() {
     return Misbehave(sim::Misbehaviour::Kind::Silent);
 }
@@ -59,21 +54,22 @@ protected:
     void Tick() { form->TimerDataTxtRd(nullptr); }
 
     std::vector<Lamp> SelfDiag() const {
-        return {
-            {form->imgDataPZUerr, form->imgDataPZUnoerr, form->imgDataPZUna, form->lblDataPZUerr},
-            {form->imgDataOZUerr, form->imgDataOZUnoerr, form->imgDataOZUna, form->lblDataOZUerr},
-            {form->imgDataEEPROMerr, form->imgDataEEPROMnoerr, form->imgDataEEPROMna,
-             form->lblDataEEPROMerr}};
+        return {{Child<QLabel>("imgDataPZUerr"), Child<QLabel>("imgDataPZUnoerr"),
+                 Child<QLabel>("imgDataPZUna"), Child<QLabel>("lblDataPZUerr")},
+                {Child<QLabel>("imgDataOZUerr"), Child<QLabel>("imgDataOZUnoerr"),
+                 Child<QLabel>("imgDataOZUna"), Child<QLabel>("lblDataOZUerr")},
+                {Child<QLabel>("imgDataEEPROMerr"), Child<QLabel>("imgDataEEPROMnoerr"),
+                 Child<QLabel>("imgDataEEPROMna"), Child<QLabel>("lblDataEEPROMerr")}};
     }
     std::vector<Lamp> Stored() const {
-        return {{form->imgDataSysParamERR, form->imgDataSysParamNOERR, form->imgDataSysParamNA,
-                 form->lblDataSysParamErr},
-                {form->imgDataClbrParamERR, form->imgDataClbrParamNOERR, form->imgDataClbrParamNA,
-                 form->lblDataClbrParamErr},
-                {form->imgDataIndParamERR, form->imgDataIndParamNOERR, form->imgDataIndParamNA,
-                 form->lblDataIndParamErr},
-                {form->imgDataDevNameERR, form->imgDataDevNameNOERR, form->imgDataDevNameNA,
-                 form->lblDataDevNameErr}};
+        return {{Child<QLabel>("imgDataSysParamERR"), Child<QLabel>("imgDataSysParamNOERR"),
+                 Child<QLabel>("imgDataSysParamNA"), Child<QLabel>("lblDataSysParamErr")},
+                {Child<QLabel>("imgDataClbrParamERR"), Child<QLabel>("imgDataClbrParamNOERR"),
+                 Child<QLabel>("imgDataClbrParamNA"), Child<QLabel>("lblDataClbrParamErr")},
+                {Child<QLabel>("imgDataIndParamERR"), Child<QLabel>("imgDataIndParamNOERR"),
+                 Child<QLabel>("imgDataIndParamNA"), Child<QLabel>("lblDataIndParamErr")},
+                {Child<QLabel>("imgDataDevNameERR"), Child<QLabel>("imgDataDevNameNOERR"),
+                 Child<QLabel>("imgDataDevNameNA"), Child<QLabel>("lblDataDevNameErr")}};
     }
 
     // looks: one letter per indicator, E error, N no error, X not available (colour not checked).
@@ -98,12 +94,14 @@ protected:
 };
 
 TEST_F(ReadingsPage, AllThreeAnsweredWithClearFlags) {
-    form->lblErrors->setText(QStringLiteral("старое"));
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    lblErrors->setText(QStringLiteral("старое"));
     Tick();
     EXPECT_EQ(Frames(), TickFrames);
-    EXPECT_EQ(form->edtDataCur->text(), QStringLiteral("12.345"));
-    EXPECT_EQ(FontColor(form->edtDataCur), clWindowText());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    auto* edtDataCur = Child<TEdit>("edtDataCur");
+    EXPECT_EQ(edtDataCur->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(FontColor(edtDataCur), clWindowText());
+    EXPECT_EQ(lblErrors->text(), QString());
     // ROM and system parameters start red in the form: a clear bit turns them to button text.
     ExpectLooks(SelfDiag(), "NNN");
     ExpectLooks(Stored(), "NNNN");
@@ -121,9 +119,10 @@ TEST_F(ReadingsPageColours, ClearBitsTakeButtonTextAndTheReadingWindowText) {
     ASSERT_NE(clBtnText(), clWindowText());
     instrument.SetRegister(SelfDiagReg, 2);
     instrument.SetRegister(StoredReg, 1);
-    SetFontColor(form->edtDataCur, clRed());
+    auto* edtDataCur = Child<TEdit>("edtDataCur");
+    SetFontColor(edtDataCur, clRed());
     Tick();
-    EXPECT_EQ(FontColor(form->edtDataCur), clWindowText());
+    EXPECT_EQ(FontColor(edtDataCur), clWindowText());
     const std::vector<QColor> selfDiag = {clBtnText(), clRed(), clBtnText()};
     const std::vector<QColor> stored = {clRed(), clBtnText(), clBtnText(), clBtnText()};
     for (std::size_t i = 0; i < selfDiag.size(); ++i) {
@@ -165,7 +164,7 @@ TEST_P(ReadingsFlags, EachBitLightsItsOwnIndicator) {
     Tick();
     ExpectLooks(SelfDiag(), c.selfDiagLooks);
     ExpectLooks(Stored(), c.storedLooks);
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,14 +200,16 @@ class ReadingsText : public ReadingsPage, public ::testing::WithParamInterface<T
 TEST_P(ReadingsText, ShowsUpToTheFirstZeroAndNeverPastSix) {
     const TextCase& c = GetParam();
     instrument.SetText(ReadingReg, c.registers, 3);
-    form->edtDataCur->setText(QStringLiteral("прежний"));
-    // Bytes left behind the reading by an earlier request must not reach the field: the buffer
-    // starts with a zero, so the selection keeps what stands behind it.
-    std::fill(std::begin(form->ValueBuffer), std::end(form->ValueBuffer), std::uint8_t{'Z'});
-    form->ValueBuffer[0] = 0;
+    auto* edtDataCur = Child<TEdit>("edtDataCur");
+    edtDataCur->setText(QStringLiteral("прежний"));
+    // Bytes left behind the reading by an earlier request must not reach the field: a name read
+    // before leaves the buffer starting with a zero, so the selection keeps what stands behind it.
+    instrument.SetText(0x0B00, std::string(1, '\0') + std::string(19, 'Z'), 10);
+    form->ReadDevName();
+    ASSERT_EQ(ByteAt(form->GetValueBuffer(), 19), 'Z');
     Tick();
-    EXPECT_EQ(form->edtDataCur->text(), c.shown);
-    EXPECT_EQ(FontColor(form->edtDataCur), clWindowText());
+    EXPECT_EQ(edtDataCur->text(), c.shown);
+    EXPECT_EQ(FontColor(edtDataCur), clWindowText());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,9 +234,10 @@ TEST_F(ReadingsPage, OnlyTheReadingFails) {
     instrument.SetRegister(SelfDiagReg, 1);
     instrument.MisbehaveOn(ReadingReg, Silent());
     Tick();
-    EXPECT_EQ(form->edtDataCur->text(), QStringLiteral("12.345"));
-    EXPECT_EQ(FontColor(form->edtDataCur), clRed());
-    EXPECT_EQ(form->lblErrors->text(), NoAnswer + "\r\n");
+    auto* edtDataCur = Child<TEdit>("edtDataCur");
+    EXPECT_EQ(edtDataCur->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(FontColor(edtDataCur), clRed());
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), NoAnswer + "\r\n");
     ExpectLooks(SelfDiag(), "ENN");
     ExpectLooks(Stored(), "NNNN");
     // Every step still asked, in order.
@@ -247,8 +249,9 @@ TEST_F(ReadingsPage, OnlyTheStoredParameterFlagsFail) {
     Tick();
     instrument.MisbehaveOn(StoredReg, Silent());
     Tick();
-    EXPECT_EQ(form->lblErrors->text(), NoAnswer);  // the last text has no break behind it
-    EXPECT_EQ(FontColor(form->edtDataCur), clWindowText());
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(),
+              NoAnswer);  // the last text has no break behind it
+    EXPECT_EQ(FontColor(Child<TEdit>("edtDataCur")), clWindowText());
     ExpectLooks(SelfDiag(), "NNN");
     ExpectLooks(Stored(), "XXXX");
     // Greyed in the colours of the last answer.
@@ -261,25 +264,26 @@ TEST_F(ReadingsPage, OnlyTheStoredParameterFlagsFail) {
 TEST_F(ReadingsPage, OnlyTheSelfDiagnosticsFail) {
     instrument.MisbehaveOn(SelfDiagReg, Silent());
     Tick();
-    EXPECT_EQ(form->lblErrors->text(), NoAnswer + "\r\n");
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), NoAnswer + "\r\n");
     ExpectLooks(SelfDiag(), "XXX");
     ExpectLooks(Stored(), "NNNN");
     // Never answered before: the labels keep the form's colours.
-    EXPECT_EQ(FontColor(form->lblDataPZUerr), clRed());
-    EXPECT_EQ(FontColor(form->lblDataOZUerr), clWindowText());
+    EXPECT_EQ(FontColor(Child<QLabel>("lblDataPZUerr")), clRed());
+    EXPECT_EQ(FontColor(Child<QLabel>("lblDataOZUerr")), clWindowText());
 }
 
 TEST_F(ReadingsPage, AllThreeFailAndTheTextsStandInRequestOrder) {
-    form->edtDataCur->setText(QStringLiteral("7.5"));
+    auto* edtDataCur = Child<TEdit>("edtDataCur");
+    edtDataCur->setText(QStringLiteral("7.5"));
     instrument.MisbehaveOn(ReadingReg, Silent());
     instrument.MisbehaveOn(SelfDiagReg, Misbehave(sim::Misbehaviour::Kind::CutAfter, 4));
     instrument.MisbehaveOn(StoredReg, Misbehave(sim::Misbehaviour::Kind::FlipCrcBit));
     Tick();
     EXPECT_EQ(Frames(), TickFrames);
-    EXPECT_EQ(form->lblErrors->text(),
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(),
               NoAnswer + "\r\n" + Incomplete + "\r\n" + TfrmMain::ErrorText(ecBadCrc));
-    EXPECT_EQ(form->edtDataCur->text(), QStringLiteral("7.5"));
-    EXPECT_EQ(FontColor(form->edtDataCur), clRed());
+    EXPECT_EQ(edtDataCur->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(FontColor(edtDataCur), clRed());
     ExpectLooks(SelfDiag(), "XXX");
     ExpectLooks(Stored(), "XXXX");
 }
@@ -287,15 +291,16 @@ TEST_F(ReadingsPage, AllThreeFailAndTheTextsStandInRequestOrder) {
 TEST_F(ReadingsPage, TheLineBreaksOfTheErrorLabelAreDrawnAsBreaks) {
     instrument.SetSilent(true);
     Tick();
-    const QString text = form->lblErrors->text();
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    const QString text = lblErrors->text();
     ASSERT_EQ(text, NoAnswer + "\r\n" + NoAnswer + "\r\n" + NoAnswer);
     // A plain-text label draws "\r\n" exactly as "\n": no glyph for the carriage return.
-    const QImage asShown = form->lblErrors->grab().toImage();
-    form->lblErrors->setText(QString(text).replace("\r\n", "\n"));
-    const QImage withNewlines = form->lblErrors->grab().toImage();
+    const QImage asShown = lblErrors->grab().toImage();
+    lblErrors->setText(QString(text).replace("\r\n", "\n"));
+    const QImage withNewlines = lblErrors->grab().toImage();
     // And the picture follows the breaks: one more empty line between the texts shows.
-    form->lblErrors->setText(QString(text).replace("\r\n", "\n\n"));
-    const QImage withEmptyLines = form->lblErrors->grab().toImage();
+    lblErrors->setText(QString(text).replace("\r\n", "\n\n"));
+    const QImage withEmptyLines = lblErrors->grab().toImage();
     EXPECT_EQ(asShown, withNewlines);
     EXPECT_NE(asShown, withEmptyLines);
 }
@@ -311,9 +316,10 @@ TEST_F(ReadingsPage, AFailedFlagTickFollowedByAGoodOne) {
     Tick();
     ExpectLooks(SelfDiag(), "NNE");
     ExpectLooks(Stored(), "NENN");
-    EXPECT_EQ(form->edtDataCur->text(), QStringLiteral("12.345"));
-    EXPECT_EQ(FontColor(form->edtDataCur), clWindowText());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    auto* edtDataCur = Child<TEdit>("edtDataCur");
+    EXPECT_EQ(edtDataCur->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(FontColor(edtDataCur), clWindowText());
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), QString());
 }
 
 // Ticks that find the instrument as it was set the page to what it shows already, which is no
@@ -322,10 +328,12 @@ TEST_F(ReadingsPage, AFailedFlagTickFollowedByAGoodOne) {
 TEST_F(ReadingsPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
     instrument.SetRegister(SelfDiagReg, 2);
     instrument.SetRegister(StoredReg, 9);
-    Press(form->sbData);
+    Press(Child<TSpeedButton>("sbData"));
     PaintCounter paints;
-    paints.Watch(form->edtDataCur);
-    paints.Watch(form->lblErrors);
+    auto* edtDataCur = Child<TEdit>("edtDataCur");
+    paints.Watch(edtDataCur);
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    paints.Watch(lblErrors);
     for (const auto& group : {SelfDiag(), Stored()}) {
         for (const Lamp& lamp : group) {
             for (QLabel* label : {lamp.error, lamp.noError, lamp.notAvailable, lamp.caption})
@@ -337,6 +345,7 @@ TEST_F(ReadingsPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
         QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= target, 5000);
     };
 
+    auto* StatusBar1 = Child<QStatusBar>("StatusBar1");
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "failing" : "answering");
         if (failing) {
@@ -345,16 +354,16 @@ TEST_F(ReadingsPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
         }
         // The first tick after a change shows it; from the next one on the instrument is steady.
         ASSERT_NO_FATAL_FAILURE(waitTicks(2));
-        ASSERT_EQ(form->lblErrors->text().isEmpty(), !failing);
-        form->edtDataCur->setSelection(1, 3);
-        ASSERT_TRUE(PaintCounter::Flush(form->StatusBar1));
+        ASSERT_EQ(lblErrors->text().isEmpty(), !failing);
+        edtDataCur->setSelection(1, 3);
+        ASSERT_TRUE(PaintCounter::Flush(StatusBar1));
         paints.Reset();
 
         ASSERT_NO_FATAL_FAILURE(waitTicks(3));
-        ASSERT_TRUE(PaintCounter::Flush(form->StatusBar1));
+        ASSERT_TRUE(PaintCounter::Flush(StatusBar1));
         EXPECT_EQ(paints.Painted(), std::vector<std::string>{});
-        EXPECT_EQ(form->edtDataCur->selectedText(), QStringLiteral("2.3"));
-        EXPECT_EQ(form->edtDataCur->text(), QStringLiteral("12.345"));
+        EXPECT_EQ(edtDataCur->selectedText(), QStringLiteral("2.3"));
+        EXPECT_EQ(edtDataCur->text(), QStringLiteral("12.345"));
         ExpectLooks(SelfDiag(), failing ? "XXX" : "NEN");
         ExpectLooks(Stored(), failing ? "XXXX" : "ENNE");
     }
@@ -362,13 +371,15 @@ TEST_F(ReadingsPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
 
 // The poll through the window's timer: the page button binds it, Stop and a page switch end it.
 TEST_F(ReadingsPage, ThePagePollsUntilStopAndNothingReachesTheLineAfter) {
-    Press(form->sbData);
-    EXPECT_TRUE(form->gbData->isVisible());
+    Press(Child<TSpeedButton>("sbData"));
+    auto* gbData = Child<QGroupBox>("gbData");
+    EXPECT_TRUE(gbData->isVisible());
     // Several ticks, each the same three requests in order.
     QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= 3 * TickFrames.size(), 3000);
-    QTRY_COMPARE(form->edtDataCur->text(), QStringLiteral("12.345"));
+    QTRY_COMPARE(Child<TEdit>("edtDataCur")->text(), QStringLiteral("12.345"));
     instrument.SetRegister(SelfDiagReg, 1);
-    QTRY_VERIFY(!form->imgDataPZUerr->isHidden());
+    auto* imgDataPZUerr = Child<QLabel>("imgDataPZUerr");
+    QTRY_VERIFY(!imgDataPZUerr->isHidden());
 
     Stop();
     const std::size_t after = instrument.FrameCount();
@@ -376,11 +387,15 @@ TEST_F(ReadingsPage, ThePagePollsUntilStopAndNothingReachesTheLineAfter) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         ASSERT_EQ(frames[i], TickFrames[i % TickFrames.size()]) << "frame " << i;
     }
-    QTest::qWait(350);  // three periods in which no tick may come
+    // Three of the poll's periods in which no tick may come: one would send a request, or without
+    // the link say so in the error label.
+    const QString errors = Child<QLabel>("lblErrors")->text();
+    ASSERT_TRUE(WitnessPeriods(kPollPeriod, 3));
     EXPECT_EQ(instrument.FrameCount(), after);
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), errors);
     // The page keeps its last look.
-    EXPECT_TRUE(form->gbData->isVisible());
-    EXPECT_FALSE(form->imgDataPZUerr->isHidden());
+    EXPECT_TRUE(gbData->isVisible());
+    EXPECT_FALSE(imgDataPZUerr->isHidden());
 
     // Start again with the readings button down: the poll resumes.
     Start();
@@ -388,11 +403,11 @@ TEST_F(ReadingsPage, ThePagePollsUntilStopAndNothingReachesTheLineAfter) {
 }
 
 TEST_F(ReadingsPage, APageSwitchEndsThePoll) {
-    Press(form->sbData);
+    Press(Child<TSpeedButton>("sbData"));
     QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= 2 * TickFrames.size(), 3000);
-    Press(form->sbInformation);
+    Press(Child<TSpeedButton>("sbInformation"));
     const std::size_t after = instrument.FrameCount();
-    QTest::qWait(350);
+    ASSERT_TRUE(WitnessPeriods(kPollPeriod, 3));
     EXPECT_EQ(instrument.FrameCount(), after);
     // Whole ticks, then the information page's two reads and nothing after them.
     const std::vector<std::string> frames = Frames();

@@ -17,12 +17,15 @@
 #include "platform/sysutils.h"
 #include "support/plausible_instrument.h"
 #include "support/window_fixture.h"
+#include "support/window_looks.h"
+#include "support/witness.h"
 
 namespace {
 
 // Each tool-bar button's left, and only those listed visible.
 void ExpectToolBar(TfrmMain& w, const std::vector<std::pair<TSpeedButton*, int>>& shown) {
-    const QList<TSpeedButton*> all = w.pnlToolBar->findChildren<TSpeedButton*>();
+    const QList<TSpeedButton*> all =
+        FindChild<QFrame>(w, "pnlToolBar")->findChildren<TSpeedButton*>();
     EXPECT_EQ(all.size(), 8);
     for (TSpeedButton* button : all) {
         const auto it = std::find_if(shown.begin(), shown.end(),
@@ -55,11 +58,11 @@ TEST_F(FrameTest, WithoutSettingsFileShowsDefaultsAndCloseWritesTheSixKeysInOrde
     RemoveSettings();
     TfrmMain& w = CreateForm();
 
-    EXPECT_EQ(w.cmbPort->currentText(), "COM2");
-    EXPECT_EQ(w.cmbSpeed->currentText(), "9600");
-    EXPECT_EQ(w.cmbParity->currentText(), "Нет");
-    EXPECT_EQ(w.cmbStopBit->currentText(), "1");
-    EXPECT_EQ(w.edtDevNumber->Text(), "1");
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbPort")->currentText(), "COM2");
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbSpeed")->currentText(), "9600");
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbParity")->currentText(), "Нет");
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbStopBit")->currentText(), "1");
+    EXPECT_EQ(FindChild<TEdit>(w, "edtDevNumber")->Text(), "1");
     EXPECT_EQ(w.GetPortNumber(), 1);
     EXPECT_EQ(w.GetSpeedNumber(), 3);
     EXPECT_EQ(w.GetParity(), 0);
@@ -77,10 +80,10 @@ TEST_F(FrameTest, WithoutSettingsFileShowsDefaultsAndCloseWritesTheSixKeysInOrde
 
 TEST_F(FrameTest, StartsStoppedWithNoPageAndTheActionsOfTheActionList) {
     TfrmMain& w = CreateForm();
-    EXPECT_EQ(w.Adapter, nullptr);
-    EXPECT_EQ(w.CurrentPage, nullptr);
-    EXPECT_FALSE(w.Timer->Enabled());
-    EXPECT_FALSE(w.Timer->Active());
+    EXPECT_EQ(w.GetAdapter(), nullptr);
+    EXPECT_EQ(w.GetCurrentPage(), nullptr);
+    EXPECT_FALSE(w.GetTimer().Enabled());
+    EXPECT_FALSE(w.GetTimer().Active());
 
     struct Row {
         TAction* action;
@@ -89,19 +92,18 @@ TEST_F(FrameTest, StartsStoppedWithNoPageAndTheActionsOfTheActionList) {
         bool enabled;
     };
     const Row rows[] = {
-        {w.ActionStart, "Старт", 2, true},
-        {w.ActionStop, "Стоп", 2, false},
-        {w.ActionMode, "Режим", 1, false},
-        {w.ActionPort, "Порт", 1, false},
-        {w.ActionCalibration, "Калибровка", 1, false},
-        {w.ActionInformation, "Информация", 1, false},
-        {w.ActionData, "Показания", 1, false},
-        {w.ActionExit, "Выход", 0, true},
-        {w.ActionDecPointChange, "ActionDecPointChange", 0, true},
+        {FindChild<TAction>(w, "ActionStart"), "Старт", 2, true},
+        {FindChild<TAction>(w, "ActionStop"), "Стоп", 2, false},
+        {FindChild<TAction>(w, "ActionMode"), "Режим", 1, false},
+        {FindChild<TAction>(w, "ActionPort"), "Порт", 1, false},
+        {FindChild<TAction>(w, "ActionCalibration"), "Калибровка", 1, false},
+        {FindChild<TAction>(w, "ActionInformation"), "Информация", 1, false},
+        {FindChild<TAction>(w, "ActionData"), "Показания", 1, false},
+        {FindChild<TAction>(w, "ActionExit"), "Выход", 0, true},
+        {FindChild<TAction>(w, "ActionDecPointChange"), "ActionDecPointChange", 0, true},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].caption);
-        EXPECT_EQ(w.ActionList1[i], rows[i].action);
         EXPECT_EQ(w.ActionIndex(rows[i].action), static_cast<int>(i));
         EXPECT_EQ(rows[i].action->text(), rows[i].caption);
         EXPECT_EQ(rows[i].action->Tag, rows[i].tag);
@@ -111,19 +113,28 @@ TEST_F(FrameTest, StartsStoppedWithNoPageAndTheActionsOfTheActionList) {
     EXPECT_EQ(w.ActionIndex(&w), -1);
 
     // Buttons and menu items follow their actions.
-    EXPECT_TRUE(w.sbStart->isEnabled());
-    EXPECT_FALSE(w.sbStop->isEnabled());
-    EXPECT_FALSE(w.sbMode->isEnabled());
-    EXPECT_TRUE(w.sbExit->isEnabled());
-    EXPECT_FALSE(w.mnuMode->isEnabled());
-    EXPECT_FALSE(w.mnuParameters->isEnabled());
-    for (TSpeedButton* b : {w.sbMode, w.sbPort, w.sbCalibration, w.sbInformation, w.sbData}) {
+    auto* sbStart = FindChild<TSpeedButton>(w, "sbStart");
+    EXPECT_TRUE(sbStart->isEnabled());
+    auto* sbStop = FindChild<TSpeedButton>(w, "sbStop");
+    EXPECT_FALSE(sbStop->isEnabled());
+    auto* sbMode = FindChild<TSpeedButton>(w, "sbMode");
+    EXPECT_FALSE(sbMode->isEnabled());
+    auto* sbExit = FindChild<TSpeedButton>(w, "sbExit");
+    EXPECT_TRUE(sbExit->isEnabled());
+    EXPECT_FALSE(FindChild<QAction>(w, "mnuMode")->isEnabled());
+    EXPECT_FALSE(FindChild<QAction>(w, "mnuParameters")->isEnabled());
+    for (TSpeedButton* b :
+         {sbMode, FindChild<TSpeedButton>(w, "sbPort"), FindChild<TSpeedButton>(w, "sbCalibration"),
+          FindChild<TSpeedButton>(w, "sbInformation"), FindChild<TSpeedButton>(w, "sbData")}) {
         EXPECT_EQ(b->GroupIndex, 1);
         EXPECT_FALSE(b->Down());
     }
-    for (TSpeedButton* b : {w.sbStart, w.sbStop, w.sbExit})
+    for (TSpeedButton* b : {sbStart, sbStop, sbExit})
         EXPECT_EQ(b->GroupIndex, 0);
-    for (QGroupBox* page : {w.gbMode, w.gbPort, w.gbCalibration, w.gbInformation, w.gbData}) {
+    for (QGroupBox* page :
+         {FindChild<QGroupBox>(w, "gbMode"), FindChild<QGroupBox>(w, "gbPort"),
+          FindChild<QGroupBox>(w, "gbCalibration"), FindChild<QGroupBox>(w, "gbInformation"),
+          FindChild<QGroupBox>(w, "gbData")}) {
         EXPECT_TRUE(page->isHidden()) << page->objectName().toStdString();
     }
 }
@@ -134,42 +145,48 @@ TEST_F(FrameTest, WindowFrameTitleIconAndTexts) {
     picture.fill(Qt::darkCyan);
     Application()->Icon = QIcon(picture);
     TfrmMain& w = CreateForm();
-    Application()->Title = QStringLiteral("Тарвикон");
 
     EXPECT_EQ(w.windowTitle(), "Тарвикон-тест");
     EXPECT_EQ(w.windowIcon().cacheKey(), Application()->Icon.cacheKey());
-    Application()->Icon = QIcon();
     EXPECT_EQ(w.pos(), QPoint(190, 158));
     EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user cannot drag the window's size";
-    EXPECT_EQ(w.Ui::TfrmMain::centralWidget->size(), QSize(750, 423));
+    EXPECT_EQ(FindChild<QWidget>(w, "centralWidget")->size(), QSize(750, 423));
     EXPECT_EQ(w.font().pixelSize(), 11);
-    EXPECT_EQ(w.lblErrors->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(w.lblErrors->text().isEmpty());
+    auto* lblErrors = FindChild<QLabel>(w, "lblErrors");
+    EXPECT_EQ(lblErrors->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(lblErrors->text().isEmpty());
 
-    EXPECT_EQ(w.edtModeUnit->EditMask(), "!cccccc;1; ");
-    EXPECT_EQ(w.edtModeUnit->Text(), "      ");
-    EXPECT_EQ(w.rgModeScaleType->Items(),
+    auto* edtModeUnit = FindChild<TMaskEdit>(w, "edtModeUnit");
+    EXPECT_EQ(edtModeUnit->EditMask(), "!cccccc;1; ");
+    EXPECT_EQ(edtModeUnit->Text(), "      ");
+    auto* rgModeScaleType = FindChild<TRadioGroup>(w, "rgModeScaleType");
+    EXPECT_EQ(rgModeScaleType->Items(),
               (QStringList{"заказанный диапазон отображения", "реальный электрический сигнал",
                            "шкала в % с шагом 0.1", "нормирующая (полная) шкала"}));
-    EXPECT_EQ(w.rgModeScaleType->ItemIndex(), -1);
+    EXPECT_EQ(rgModeScaleType->ItemIndex(), -1);
 
     QStringList speeds;
-    for (int i = 0; i < w.cmbSpeed->count(); ++i)
-        speeds << w.cmbSpeed->itemText(i);
+    auto* cmbSpeed = FindChild<QComboBox>(w, "cmbSpeed");
+    for (int i = 0; i < cmbSpeed->count(); ++i)
+        speeds << cmbSpeed->itemText(i);
     EXPECT_EQ(speeds,
               (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
     QStringList portSpeeds;
-    for (int i = 0; i < w.cmbPortSpeed->count(); ++i)
-        portSpeeds << w.cmbPortSpeed->itemText(i);
+    auto* cmbPortSpeed = FindChild<QComboBox>(w, "cmbPortSpeed");
+    for (int i = 0; i < cmbPortSpeed->count(); ++i)
+        portSpeeds << cmbPortSpeed->itemText(i);
     EXPECT_EQ(portSpeeds, speeds);
-    EXPECT_EQ(w.cmbPortSpeed->currentIndex(), -1);
-    EXPECT_EQ(w.cmbPortStopBit->count(), 2);
-    EXPECT_EQ(w.cmbPortStopBit->currentIndex(), -1);
-    EXPECT_EQ(w.cmbPortParity->count(), 3);
-    EXPECT_EQ(w.cmbPortParity->currentIndex(), -1);
+    EXPECT_EQ(cmbPortSpeed->currentIndex(), -1);
+    auto* cmbPortStopBit = FindChild<QComboBox>(w, "cmbPortStopBit");
+    EXPECT_EQ(cmbPortStopBit->count(), 2);
+    EXPECT_EQ(cmbPortStopBit->currentIndex(), -1);
+    auto* cmbPortParity = FindChild<QComboBox>(w, "cmbPortParity");
+    EXPECT_EQ(cmbPortParity->count(), 3);
+    EXPECT_EQ(cmbPortParity->currentIndex(), -1);
     QStringList ports;
-    for (int i = 0; i < w.cmbPort->count(); ++i)
-        ports << w.cmbPort->itemText(i);
+    auto* cmbPort = FindChild<QComboBox>(w, "cmbPort");
+    for (int i = 0; i < cmbPort->count(); ++i)
+        ports << cmbPort->itemText(i);
     EXPECT_EQ(ports, (QStringList{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"}));
 }
 
@@ -181,8 +198,9 @@ TEST_F(FrameTest, DeadZoneMaskTakesTheLocaleSeparator) {
           std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "!9.9;1;0"}}) {
         QLocale::setDefault(locale);
         TfrmMain w;
-        EXPECT_EQ(w.edtModeDeadSpace->EditMask(), mask);
-        EXPECT_EQ(w.edtModeDeadSpace->maxLength(), 3);
+        auto* edtModeDeadSpace = FindChild<TMaskEdit>(w, "edtModeDeadSpace");
+        EXPECT_EQ(edtModeDeadSpace->EditMask(), mask);
+        EXPECT_EQ(edtModeDeadSpace->maxLength(), 3);
     }
     QLocale::setDefault(saved);
 }
@@ -202,10 +220,10 @@ TEST_P(StoredLineSettings, ListsShowAndFieldsHoldWhatIsWrittenBack) {
     WriteSettings(QString::fromUtf8(c.settings));
     TfrmMain& w = CreateForm();
 
-    EXPECT_EQ(w.cmbPort->currentText(), c.portText);
-    EXPECT_EQ(w.cmbSpeed->currentText(), c.speedText);
-    EXPECT_EQ(w.cmbParity->currentText(), c.parityText);
-    EXPECT_EQ(w.cmbStopBit->currentText(), c.stopBitText);
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbPort")->currentText(), c.portText);
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbSpeed")->currentText(), c.speedText);
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbParity")->currentText(), c.parityText);
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbStopBit")->currentText(), c.stopBitText);
     EXPECT_EQ(w.GetPortNumber(), c.port);
     EXPECT_EQ(w.GetSpeedNumber(), c.speed);
     EXPECT_EQ(w.GetParity(), c.parity);
@@ -254,8 +272,8 @@ TEST_P(StoredDeviceNumber, FieldSpinnerAndDeviceNumberAgree) {
     const StoredDevice& c = GetParam();
     WriteSettings(QString::fromUtf8(c.settings));
     TfrmMain& w = CreateForm();
-    EXPECT_EQ(w.edtDevNumber->Text(), c.shown);
-    EXPECT_EQ(w.UpDownDevNumber->Position(), c.number);
+    EXPECT_EQ(FindChild<TEdit>(w, "edtDevNumber")->Text(), c.shown);
+    EXPECT_EQ(FindChild<TUpDown>(w, "UpDownDevNumber")->Position(), c.number);
     EXPECT_EQ(w.GetDeviceNumber(), c.number);
     ASSERT_TRUE(w.close());
     EXPECT_TRUE(Entries(SettingsText()).contains(QStringLiteral("DeviceNumber=%1").arg(c.number)));
@@ -293,7 +311,7 @@ TEST_F(FrameTest, StoredTimeOutIsNeverReadAndOtherLinesStay) {
 // unless the range test accepts what was typed.
 TEST_F(FrameTest, TypingIntoTheDeviceNumberField) {
     TfrmMain& w = CreateForm();
-    TEdit* edit = w.edtDevNumber;
+    TEdit* edit = FindChild<TEdit>(w, "edtDevNumber");
     struct Step {
         const char* what;
         std::function<void()> keys;
@@ -340,7 +358,7 @@ TEST_F(FrameTest, TypingIntoTheDeviceNumberField) {
         SCOPED_TRACE(step.what);
         step.keys();
         EXPECT_EQ(edit->Text(), step.shown);
-        EXPECT_EQ(w.UpDownDevNumber->Position(), step.number);
+        EXPECT_EQ(FindChild<TUpDown>(w, "UpDownDevNumber")->Position(), step.number);
         EXPECT_EQ(w.GetDeviceNumber(), step.number);
     }
     replace("12")();
@@ -352,8 +370,9 @@ TEST_F(FrameTest, TypingIntoTheDeviceNumberField) {
 TEST_F(FrameTest, TypedDeviceNumberAddressesTheNextRequest) {
     instrument.SetAddress(12);
     TfrmMain& w = CreateForm();
-    w.edtDevNumber->selectAll();
-    QTest::keyClicks(w.edtDevNumber, "12");
+    auto* edtDevNumber = FindChild<TEdit>(w, "edtDevNumber");
+    edtDevNumber->selectAll();
+    QTest::keyClicks(edtDevNumber, "12");
     ASSERT_EQ(w.GetDeviceNumber(), 12);
     Start();
     instrument.ClearFrames();
@@ -364,7 +383,7 @@ TEST_F(FrameTest, TypedDeviceNumberAddressesTheNextRequest) {
 
 TEST_F(FrameTest, SpinnerArrowKeysStopAtTheRange) {
     TfrmMain& w = CreateForm();
-    TEdit* edit = w.edtDevNumber;
+    TEdit* edit = FindChild<TEdit>(w, "edtDevNumber");
     struct Row {
         const char* start;
         Qt::Key key;
@@ -383,14 +402,17 @@ TEST_F(FrameTest, SpinnerArrowKeysStopAtTheRange) {
         ASSERT_EQ(w.GetDeviceNumber(), QString::fromUtf8(row.start).toInt());
         QTest::keyClick(edit, row.key);
         EXPECT_EQ(edit->Text(), row.shown);
-        EXPECT_EQ(w.UpDownDevNumber->Position(), row.number);
+        EXPECT_EQ(FindChild<TUpDown>(w, "UpDownDevNumber")->Position(), row.number);
         EXPECT_EQ(w.GetDeviceNumber(), row.number);
     }
 }
 
 TEST_F(FrameTest, UserPicksAreStoredButProgramSelectionsAreNot) {
     TfrmMain& w = CreateForm();  // COM1, 9600, "Нет", "1"
-    for (QComboBox* list : {w.cmbPort, w.cmbSpeed, w.cmbParity, w.cmbStopBit}) {
+    auto* cmbSpeed = FindChild<QComboBox>(w, "cmbSpeed");
+    for (QComboBox* list :
+         {FindChild<QComboBox>(w, "cmbPort"), cmbSpeed, FindChild<QComboBox>(w, "cmbParity"),
+          FindChild<QComboBox>(w, "cmbStopBit")}) {
         QTest::keyClick(list, Qt::Key_Down);
     }
     EXPECT_EQ(w.GetPortNumber(), 1);
@@ -398,7 +420,7 @@ TEST_F(FrameTest, UserPicksAreStoredButProgramSelectionsAreNot) {
     EXPECT_EQ(w.GetParity(), 1);
     EXPECT_EQ(w.GetStopBits(), 1);
 
-    w.cmbSpeed->setCurrentIndex(0);
+    cmbSpeed->setCurrentIndex(0);
     EXPECT_EQ(w.GetSpeedNumber(), 4) << "selecting from the program runs no handler";
 
     ASSERT_TRUE(w.close());
@@ -411,36 +433,31 @@ TEST_F(FrameTest, UserPicksAreStoredButProgramSelectionsAreNot) {
 TEST_F(FrameTest, ExitButtonClosesTheWindowAndWritesTheSettings) {
     RemoveSettings();
     TfrmMain& w = CreateForm();
-    Press(w.sbExit);
+    Press(FindChild<TSpeedButton>(w, "sbExit"));
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(Entries(SettingsText()).size(), 8);
     EXPECT_TRUE(boxes.empty());
 }
 
-// A poll bound to the timer as the readings page binds it; the close must leave no tick to run
-// on the released link, and must give the port back before it writes the settings.
+// The readings page's poll running; the close must leave no tick to run on the released link,
+// and must give the port back before it writes the settings.
 TEST_F(FrameTest, ClosingWithARunningPollEndsTheLinkFirst) {
     TfrmMain& w = CreateForm();
-    w.Adapter = new CAdapter;
-    w.Adapter->PortNumber = 0;
-    ASSERT_EQ(w.Adapter->OpenPort(), 0);
-    w.Adapter->Connected = 1;
-    int ticks = 0;
-    bool tickWithoutLink = false;
-    w.Timer->SetInterval(100);
-    w.Timer->SetOnTimer([&](QObject*) {
-        ++ticks;
-        tickWithoutLink = tickWithoutLink || w.Adapter == nullptr;
-    });
-    w.Timer->SetEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 5000);
+    Start();
+    Press(FindChild<TSpeedButton>(w, "sbData"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return instrument.ExchangeCount() >= 3; }, 5000));
 
     ASSERT_TRUE(w.close());
-    EXPECT_EQ(w.Adapter, nullptr);
-    EXPECT_FALSE(w.Timer->Enabled());
-    EXPECT_FALSE(w.Timer->HasHandler());
-    EXPECT_FALSE(w.Timer->Active());
-    EXPECT_FALSE(tickWithoutLink);
+    EXPECT_EQ(w.GetAdapter(), nullptr);
+    EXPECT_FALSE(w.GetTimer().Enabled());
+    EXPECT_FALSE(w.GetTimer().HasHandler());
+    EXPECT_FALSE(w.GetTimer().Active());
+    // A tick after the release would find no link and say so in the error label.
+    const std::size_t frames = instrument.FrameCount();
+    ASSERT_TRUE(WitnessPeriods(kPollPeriod, 3));
+    EXPECT_EQ(instrument.FrameCount(), frames);
+    EXPECT_FALSE(
+        FindChild<QLabel>(w, "lblErrors")->text().contains(TfrmMain::ErrorText(ecNotConnected)));
     // The port was released: another link opens COM1 at once.
     CAdapter other;
     other.PortNumber = 0;
@@ -479,18 +496,21 @@ TEST_P(UnwritableSettings, CloseIsRefusedWithTheLinkEndedAndTheWindowStopped) {
     TfrmMain& w = CreateForm();
     // As a running line leaves it: link open, "Стоп" and the pages enabled.
     Start();
-    ASSERT_TRUE(w.ActionStop->isEnabled());
+    auto* ActionStop = FindChild<TAction>(w, "ActionStop");
+    ASSERT_TRUE(ActionStop->isEnabled());
     const QString path = w.SettingsFileName();
 
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible()) << "the window stays open";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], QStringLiteral("Unable to write to %1.").arg(path));
-    EXPECT_EQ(w.Adapter, nullptr);
-    EXPECT_FALSE(w.Timer->Enabled());
-    EXPECT_TRUE(w.ActionStart->isEnabled());
-    for (TAction* a : {w.ActionStop, w.ActionMode, w.ActionPort, w.ActionCalibration,
-                       w.ActionInformation, w.ActionData}) {
+    EXPECT_EQ(w.GetAdapter(), nullptr);
+    EXPECT_FALSE(w.GetTimer().Enabled());
+    EXPECT_TRUE(FindChild<TAction>(w, "ActionStart")->isEnabled());
+    for (TAction* a :
+         {ActionStop, FindChild<TAction>(w, "ActionMode"), FindChild<TAction>(w, "ActionPort"),
+          FindChild<TAction>(w, "ActionCalibration"), FindChild<TAction>(w, "ActionInformation"),
+          FindChild<TAction>(w, "ActionData")}) {
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     }
     CAdapter other;
@@ -503,7 +523,7 @@ TEST_P(UnwritableSettings, CloseIsRefusedWithTheLinkEndedAndTheWindowStopped) {
     MakeWritable();
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(w.Adapter, nullptr);
+    EXPECT_EQ(w.GetAdapter(), nullptr);
     EXPECT_EQ(boxes.size(), 1u);
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -521,20 +541,21 @@ INSTANTIATE_TEST_SUITE_P(Frame, UnwritableSettings,
 
 TEST_F(FrameTest, CalibrationBuildLayout) {
     TfrmMain& w = CreateForm();
-    ExpectToolBar(w, {{w.sbStart, 0},
-                      {w.sbStop, 74},
-                      {w.sbMode, 148},
-                      {w.sbPort, 222},
-                      {w.sbCalibration, 296},
-                      {w.sbInformation, 370},
-                      {w.sbData, 444},
-                      {w.sbExit, 518}});
-    EXPECT_EQ(VisibleItems(w.mnuSettings),
+    ExpectToolBar(w, {{FindChild<TSpeedButton>(w, "sbStart"), 0},
+                      {FindChild<TSpeedButton>(w, "sbStop"), 74},
+                      {FindChild<TSpeedButton>(w, "sbMode"), 148},
+                      {FindChild<TSpeedButton>(w, "sbPort"), 222},
+                      {FindChild<TSpeedButton>(w, "sbCalibration"), 296},
+                      {FindChild<TSpeedButton>(w, "sbInformation"), 370},
+                      {FindChild<TSpeedButton>(w, "sbData"), 444},
+                      {FindChild<TSpeedButton>(w, "sbExit"), 518}});
+    EXPECT_EQ(VisibleItems(FindChild<QMenu>(w, "mnuSettings")),
               (QStringList{"Режим", "Порт", "Калибровка", "Информация", "Показания"}));
-    EXPECT_FALSE(w.gbModeRElSignal->isHidden());
-    EXPECT_EQ(w.gbModeRElSignal->y(), 71);
-    EXPECT_EQ(w.gbModeDemandRange->y(), 159);
-    EXPECT_EQ(w.gbModeBlink->y(), 303);
+    auto* gbModeRElSignal = FindChild<QGroupBox>(w, "gbModeRElSignal");
+    EXPECT_FALSE(gbModeRElSignal->isHidden());
+    EXPECT_EQ(gbModeRElSignal->y(), 71);
+    EXPECT_EQ(FindChild<QGroupBox>(w, "gbModeDemandRange")->y(), 159);
+    EXPECT_EQ(FindChild<QGroupBox>(w, "gbModeBlink")->y(), 303);
 }
 
 // Renders the window and each of its pages against an instrument with plausible values.
@@ -546,8 +567,7 @@ TEST_F(FrameTest, RendersTheWindowAndEachPage) {
     const QString dir = qEnvironmentVariable("TUNE_SCREENSHOT_DIR");
     const auto render = [&dir](QWidget* widget, const char* file) {
         const QPixmap picture = widget->grab();
-        EXPECT_EQ(picture.size(), widget->size()) << file;
-        EXPECT_FALSE(picture.toImage().isNull()) << file;
+        EXPECT_EQ(UnpaintedTexts(widget, picture.toImage()), std::vector<std::string>{}) << file;
         if (!dir.isEmpty()) {
             EXPECT_TRUE(picture.save(QDir(dir).filePath(file))) << file;
         }
@@ -560,19 +580,25 @@ TEST_F(FrameTest, RendersTheWindowAndEachPage) {
         std::function<bool()> ready;
     };
     const Page pages[] = {
-        {w.sbPort, w.gbPort, "page-port.png", [] { return true; }},
-        {w.sbInformation, w.gbInformation, "page-information.png", [] { return true; }},
-        {w.sbCalibration, w.gbCalibration, "page-calibration.png",
-         [&w] { return !w.edtClbrData->Text().isEmpty(); }},
-        {w.sbData, w.gbData, "page-data.png", [&w] { return !w.edtDataCur->Text().isEmpty(); }},
-        {w.sbMode, w.gbMode, "page-mode.png", [] { return true; }},
+        {FindChild<TSpeedButton>(w, "sbPort"), FindChild<QGroupBox>(w, "gbPort"), "page-port.png",
+         [] { return true; }},
+        {FindChild<TSpeedButton>(w, "sbInformation"), FindChild<QGroupBox>(w, "gbInformation"),
+         "page-information.png", [] { return true; }},
+        {FindChild<TSpeedButton>(w, "sbCalibration"), FindChild<QGroupBox>(w, "gbCalibration"),
+         "page-calibration.png",
+         [&w] { return !FindChild<TEdit>(w, "edtClbrData")->Text().isEmpty(); }},
+        {FindChild<TSpeedButton>(w, "sbData"), FindChild<QGroupBox>(w, "gbData"), "page-data.png",
+         [&w] { return !FindChild<TEdit>(w, "edtDataCur")->Text().isEmpty(); }},
+        {FindChild<TSpeedButton>(w, "sbMode"), FindChild<QGroupBox>(w, "gbMode"), "page-mode.png",
+         [] { return true; }},
     };
+    auto* lblErrors = FindChild<QLabel>(w, "lblErrors");
     for (const Page& page : pages) {
         SCOPED_TRACE(page.file);
         Press(page.button);
         QTRY_VERIFY_WITH_TIMEOUT(page.ready(), 5000);
-        ASSERT_EQ(w.CurrentPage, page.box);
-        EXPECT_TRUE(w.lblErrors->text().isEmpty()) << w.lblErrors->text().toStdString();
+        ASSERT_EQ(w.GetCurrentPage(), page.box);
+        EXPECT_TRUE(lblErrors->text().isEmpty()) << lblErrors->text().toStdString();
         render(page.box, page.file);
     }
     // The window as it opens the mode page.

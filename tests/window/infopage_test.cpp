@@ -11,22 +11,15 @@ namespace {
 
 const std::string kReadVersion = "01 03 01 00 00 0A C4 31";
 const std::string kReadName = "01 03 0B 00 00 0A C7 E9";
-// One exchange's misbehaviour of the given kind, with nothing else to it.
-sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    return m;
-}
-
 const std::string kNoAnswer = "Ошибка! Нет овета!";
 
 class InformationPage : public WindowFixture {
 protected:
     void OpenPage() {
         Start();
-        Press(form->sbInformation);
+        Press(Child<TSpeedButton>("sbInformation"));
     }
-    std::string Errors() const { return form->lblErrors->text().toStdString(); }
+    std::string Errors() const { return Child<QLabel>("lblErrors")->text().toStdString(); }
     // A name's bytes as the line carries them: the characters of each register swapped.
     static sim::Bytes OnTheLine(const std::string& text) {
         sim::Bytes bytes(text.begin(), text.end());
@@ -50,11 +43,12 @@ TEST_F(InformationPage, OpeningReadsTheVersionThenTheName) {
     instrument.SetText(0x0B00, ToCp1251(QStringLiteral("Тарвикон-1")).toStdString(), 10);
     OpenPage();
     EXPECT_EQ(Frames(), (std::vector<std::string>{kReadVersion, kReadName}));
-    EXPECT_EQ(form->edtInformationProgVer->text(), QStringLiteral("v2.07"));
-    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("Тарвикон-1"));
+    EXPECT_EQ(Child<TEdit>("edtInformationProgVer")->text(), QStringLiteral("v2.07"));
+    EXPECT_EQ(Child<TEdit>("edtInformationDevName")->text(), QStringLiteral("Тарвикон-1"));
     EXPECT_EQ(Errors(), "");
-    EXPECT_EQ(form->CurrentPage, form->gbInformation);
-    EXPECT_EQ(form->gbInformation->title(), QStringLiteral("Информация"));
+    auto* gbInformation = Child<QGroupBox>("gbInformation");
+    EXPECT_EQ(form->GetCurrentPage(), gbInformation);
+    EXPECT_EQ(gbInformation->title(), QStringLiteral("Информация"));
 }
 
 TEST_F(InformationPage, ANameIsShownUpToItsZeroAndAtMostTwentyCharacters) {
@@ -67,18 +61,19 @@ TEST_F(InformationPage, ANameIsShownUpToItsZeroAndAtMostTwentyCharacters) {
     for (const auto& [stored, shown] : cases) {
         SCOPED_TRACE(stored);
         instrument.SetText(0x0B00, stored, 10);
-        Press(form->btnInformationDevNameRd);
-        EXPECT_EQ(form->edtInformationDevName->text().toStdString(), shown);
+        Press(Child<QPushButton>("btnInformationDevNameRd"));
+        EXPECT_EQ(Child<TEdit>("edtInformationDevName")->text().toStdString(), shown);
     }
 }
 
 TEST_F(InformationPage, TypedVersionTextIsReplacedByTheInstruments) {
     instrument.SetText(0x0100, "1.0", 10);
     OpenPage();
-    form->edtInformationProgVer->setFocus();
-    QTest::keyClicks(form->edtInformationProgVer, QStringLiteral("xyz"));
-    Press(form->btnInformationProgVerRd);
-    EXPECT_EQ(form->edtInformationProgVer->text(), QStringLiteral("1.0"));
+    auto* edtInformationProgVer = Child<TEdit>("edtInformationProgVer");
+    edtInformationProgVer->setFocus();
+    QTest::keyClicks(edtInformationProgVer, QStringLiteral("xyz"));
+    Press(Child<QPushButton>("btnInformationProgVerRd"));
+    EXPECT_EQ(edtInformationProgVer->text(), QStringLiteral("1.0"));
 }
 
 // Tabbing into either field leaves its text unselected: a key typed next edits the text there
@@ -95,10 +90,10 @@ TEST_F(InformationPage, TabbingIntoAFieldSelectsNothing) {
         QLineEdit* field;
         QString text;
     } cases[] = {
-        {form->btnInformationDevNameWr, Qt::Key_Backtab, form->edtInformationDevName,
-         QStringLiteral("Печь")},
-        {form->btnInformationProgVerRd, Qt::Key_Tab, form->edtInformationProgVer,
-         QStringLiteral("1.0")},
+        {Child<QPushButton>("btnInformationDevNameWr"), Qt::Key_Backtab,
+         Child<TEdit>("edtInformationDevName"), QStringLiteral("Печь")},
+        {Child<QPushButton>("btnInformationProgVerRd"), Qt::Key_Tab,
+         Child<TEdit>("edtInformationProgVer"), QStringLiteral("1.0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field->objectName().toStdString());
@@ -123,23 +118,24 @@ TEST_F(InformationPage, WritingANameAfterAReadSendsItPaddedWithZeros) {
         {QString(),
          "01 10 0B 00 00 0A 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 25 FF"},
     };
+    auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
     for (const auto& [name, frame] : cases) {
         SCOPED_TRACE(frame);
-        Press(form->btnInformationDevNameRd);
+        Press(Child<QPushButton>("btnInformationDevNameRd"));
         instrument.ClearFrames();
-        form->edtInformationDevName->setText(name);
-        Press(form->btnInformationDevNameWr);
+        edtInformationDevName->setText(name);
+        Press(Child<QPushButton>("btnInformationDevNameWr"));
         EXPECT_EQ(Frames(), std::vector<std::string>{frame});
-        EXPECT_EQ(form->edtInformationDevName->text(), name);
-        EXPECT_EQ(FontColor(form->edtInformationDevName), clWindowText());
+        EXPECT_EQ(edtInformationDevName->text(), name);
+        EXPECT_EQ(FontColor(edtInformationDevName), clWindowText());
         EXPECT_EQ(Errors(), "");
     }
 }
 
 TEST_F(InformationPage, ACyrillicNameTravelsInCodePage1251) {
     OpenPage();
-    form->edtInformationDevName->setText(QStringLiteral("Ёж"));
-    Press(form->btnInformationDevNameWr);
+    Child<TEdit>("edtInformationDevName")->setText(QStringLiteral("Ёж"));
+    Press(Child<QPushButton>("btnInformationDevNameWr"));
     EXPECT_EQ(instrument.Register(0x0B00), 0xE6A8);  // 'Ё' A8 in the low byte, 'ж' E6 high
     EXPECT_EQ(instrument.Register(0x0B01), 0x0000);
 }
@@ -155,40 +151,42 @@ TEST_F(InformationPage, EveryByteOfANameGoesBackAsItCame) {
                          " bytes");
             instrument.SetText(0x0B00, name, 10);
             instrument.SetText(0x0100, name, 10);
-            Press(form->btnInformationDevNameRd);
-            Press(form->btnInformationProgVerRd);
+            Press(Child<QPushButton>("btnInformationDevNameRd"));
+            Press(Child<QPushButton>("btnInformationProgVerRd"));
             ASSERT_EQ(Errors(), "");
-            EXPECT_EQ(ToCp1251(form->edtInformationProgVer->text()).toStdString(), name);
+            EXPECT_EQ(ToCp1251(Child<TEdit>("edtInformationProgVer")->text()).toStdString(), name);
             instrument.ClearFrames();
-            Press(form->btnInformationDevNameWr);
+            Press(Child<QPushButton>("btnInformationDevNameWr"));
             EXPECT_EQ(LastWrittenName(), OnTheLine(name));
-            EXPECT_EQ(ToCp1251(form->edtInformationDevName->text()).toStdString(), name);
+            EXPECT_EQ(ToCp1251(Child<TEdit>("edtInformationDevName")->text()).toStdString(), name);
         }
     }
 }
 
 TEST_F(InformationPage, ALongNameIsSentAsItsFirstTwentyAndShownWhole) {
     OpenPage();
+    auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
     const QString name = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters
-    form->edtInformationDevName->setText(name);
-    Press(form->btnInformationDevNameWr);
+    edtInformationDevName->setText(name);
+    Press(Child<QPushButton>("btnInformationDevNameWr"));
     EXPECT_EQ(LastWrittenName(), OnTheLine("ABCDEFGHIJKLMNOPQRST"));
-    EXPECT_EQ(form->edtInformationDevName->text(), name);
+    EXPECT_EQ(edtInformationDevName->text(), name);
     EXPECT_EQ(instrument.Text(0x0B00, 10), "ABCDEFGHIJKLMNOPQRST");
 
-    Press(form->btnInformationDevNameRd);
-    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+    Press(Child<QPushButton>("btnInformationDevNameRd"));
+    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
 }
 
 TEST_F(InformationPage, ANameBeyondTheValueBufferIsCutInsideIt) {
     OpenPage();
     const QString name(300, QLatin1Char('n'));
-    form->edtInformationDevName->setText(name);
-    Press(form->btnInformationDevNameWr);
+    auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
+    edtInformationDevName->setText(name);
+    Press(Child<QPushButton>("btnInformationDevNameWr"));
     EXPECT_EQ(LastWrittenName(), OnTheLine(std::string(20, 'n')));
     // The buffer holds the name's first 199 characters and their zero; that is what is shown.
-    EXPECT_EQ(form->edtInformationDevName->text(), QString(ValueBufferSize - 1, QLatin1Char('n')));
-    EXPECT_EQ(form->ValueBuffer[ValueBufferSize - 1], 0);
+    EXPECT_EQ(edtInformationDevName->text(), QString(ValueBufferSize - 1, QLatin1Char('n')));
+    EXPECT_EQ(ByteAt(form->GetValueBuffer(), ValueBufferSize - 1), 0);
 }
 
 TEST_F(InformationPage, AFailedReadMarksTheFieldUntilItsOwnReadSucceeds) {
@@ -196,35 +194,39 @@ TEST_F(InformationPage, AFailedReadMarksTheFieldUntilItsOwnReadSucceeds) {
     OpenPage();
     instrument.SetText(0x0B00, "New", 10);
     instrument.MisbehaveNext(Misbehave(sim::Misbehaviour::Kind::Silent));
-    Press(form->btnInformationDevNameRd);
-    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
-    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("Old"));
+    auto* btnInformationDevNameRd = Child<QPushButton>("btnInformationDevNameRd");
+    Press(btnInformationDevNameRd);
+    auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
+    EXPECT_EQ(FontColor(edtInformationDevName), clRed());
+    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("Old"));
     EXPECT_EQ(Errors(), kNoAnswer);
 
-    Press(form->btnInformationProgVerRd);  // another parameter's success leaves the mark
-    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
+    Press(Child<QPushButton>(
+        "btnInformationProgVerRd"));  // another parameter's success leaves the mark
+    EXPECT_EQ(FontColor(edtInformationDevName), clRed());
     EXPECT_EQ(Errors(), "");
 
-    Press(form->btnInformationDevNameRd);
-    EXPECT_EQ(FontColor(form->edtInformationDevName), clWindowText());
-    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("New"));
+    Press(btnInformationDevNameRd);
+    EXPECT_EQ(FontColor(edtInformationDevName), clWindowText());
+    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("New"));
 }
 
 TEST_F(InformationPage, AFailedVersionReadThenAGoodNameReadLeavesOnlyTheMark) {
     instrument.MisbehaveOn(0x0100, Misbehave(sim::Misbehaviour::Kind::Silent));
     OpenPage();
-    EXPECT_EQ(FontColor(form->edtInformationProgVer), clRed());
-    EXPECT_EQ(FontColor(form->edtInformationDevName), clWindowText());
+    EXPECT_EQ(FontColor(Child<TEdit>("edtInformationProgVer")), clRed());
+    EXPECT_EQ(FontColor(Child<TEdit>("edtInformationDevName")), clWindowText());
     EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(InformationPage, AFailedWriteKeepsTheTypedNameInRed) {
     OpenPage();
-    form->edtInformationDevName->setText(QStringLiteral("Новое"));
+    auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
+    edtInformationDevName->setText(QStringLiteral("Новое"));
     instrument.MisbehaveNext(Misbehave(sim::Misbehaviour::Kind::Silent));
-    Press(form->btnInformationDevNameWr);
-    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("Новое"));
-    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
+    Press(Child<QPushButton>("btnInformationDevNameWr"));
+    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("Новое"));
+    EXPECT_EQ(FontColor(edtInformationDevName), clRed());
     EXPECT_EQ(Errors(), kNoAnswer);
 }
 
@@ -235,14 +237,16 @@ TEST_F(InformationPage, WithTheLineStoppedTheButtonsChangeNothing) {
     Stop();
     instrument.Behave();
     instrument.ClearFrames();
-    form->edtInformationDevName->setText(QStringLiteral("имя"));
-    for (QAbstractButton* button : {form->btnInformationProgVerRd, form->btnInformationDevNameRd,
-                                    form->btnInformationDevNameWr})
+    auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
+    edtInformationDevName->setText(QStringLiteral("имя"));
+    for (QAbstractButton* button : {Child<QPushButton>("btnInformationProgVerRd"),
+                                    Child<QPushButton>("btnInformationDevNameRd"),
+                                    Child<QPushButton>("btnInformationDevNameWr")})
         Press(button);
     EXPECT_EQ(instrument.FrameCount(), 0u);
     EXPECT_EQ(Errors(), kNoAnswer);
-    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
-    EXPECT_EQ(form->edtInformationDevName->text(), QStringLiteral("имя"));
+    EXPECT_EQ(FontColor(edtInformationDevName), clRed());
+    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("имя"));
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 // the left panel and the five pages stands, what it is and says, its pictures, named fonts and
 // colours, and the order in which Tab walks the fields.
 //
-// The window library keeps the header generated from the form to itself; including it here
-// has this program generate its own copy from the same form.
-#include "ui_mainform.h"
-
+// The controls are reached by the names the form gives them; the header generated from the form
+// stays the window library's own.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -307,43 +305,52 @@ TEST_F(LayoutTest, CaptionsAndTexts) {
 TEST_F(LayoutTest, ControlSettings) {
     TfrmMain& w = CreateForm();
     // The pages wait hidden until the page switch shows one; the lamps until a tick shows them.
-    for (QGroupBox* page : {w.gbMode, w.gbPort, w.gbCalibration, w.gbInformation, w.gbData})
+    auto* gbData = FindChild<QGroupBox>(w, "gbData");
+    for (QGroupBox* page : {FindChild<QGroupBox>(w, "gbMode"), FindChild<QGroupBox>(w, "gbPort"),
+                            FindChild<QGroupBox>(w, "gbCalibration"),
+                            FindChild<QGroupBox>(w, "gbInformation"), gbData})
         EXPECT_TRUE(page->isHidden()) << page->objectName().toStdString();
-    for (QLabel* image : w.gbData->findChildren<QLabel*>()) {
+    for (QLabel* image : gbData->findChildren<QLabel*>()) {
         if (image->objectName().startsWith("img")) {
             EXPECT_TRUE(image->isHidden()) << image->objectName().toStdString();
         }
     }
 
-    EXPECT_TRUE(w.lblErrors->wordWrap());
-    EXPECT_EQ(w.lblErrors->alignment() & (Qt::AlignLeft | Qt::AlignTop),
+    auto* lblErrors = FindChild<QLabel>(w, "lblErrors");
+    EXPECT_TRUE(lblErrors->wordWrap());
+    EXPECT_EQ(lblErrors->alignment() & (Qt::AlignLeft | Qt::AlignTop),
               Qt::AlignLeft | Qt::AlignTop);
-    EXPECT_FALSE(w.StatusBar1->isSizeGripEnabled());
-    EXPECT_TRUE(w.StatusBar1->currentMessage().isEmpty());
+    auto* StatusBar1 = FindChild<QStatusBar>(w, "StatusBar1");
+    EXPECT_FALSE(StatusBar1->isSizeGripEnabled());
+    EXPECT_TRUE(StatusBar1->currentMessage().isEmpty());
 
     for (QComboBox* list : w.findChildren<QComboBox*>())
         EXPECT_FALSE(list->isEditable()) << list->objectName().toStdString();
-    EXPECT_EQ(w.cmbParity->count(), 3);
-    EXPECT_EQ(w.cmbStopBit->count(), 3);
-    EXPECT_EQ(w.cmbStopBit->itemText(1), "1.5");
+    EXPECT_EQ(FindChild<QComboBox>(w, "cmbParity")->count(), 3);
+    auto* cmbStopBit = FindChild<QComboBox>(w, "cmbStopBit");
+    EXPECT_EQ(cmbStopBit->count(), 3);
+    EXPECT_EQ(cmbStopBit->itemText(1), "1.5");
 
-    EXPECT_EQ(w.TrackBarBrightness->orientation(), Qt::Horizontal);
-    EXPECT_EQ(w.TrackBarBrightness->minimum(), 0);
-    EXPECT_EQ(w.TrackBarBrightness->maximum(), 2);
-    EXPECT_EQ(w.TrackBarBrightness->pageStep(), 1);
-    EXPECT_EQ(w.TrackBarBrightness->tickPosition(), QSlider::TicksBelow);
-    EXPECT_EQ(w.TrackBarBrightness->tickInterval(), 1);
-    EXPECT_EQ(w.TrackBarBrightness->value(), 0);
+    auto* TrackBarBrightness = FindChild<QSlider>(w, "TrackBarBrightness");
+    EXPECT_EQ(TrackBarBrightness->orientation(), Qt::Horizontal);
+    EXPECT_EQ(TrackBarBrightness->minimum(), 0);
+    EXPECT_EQ(TrackBarBrightness->maximum(), 2);
+    EXPECT_EQ(TrackBarBrightness->pageStep(), 1);
+    EXPECT_EQ(TrackBarBrightness->tickPosition(), QSlider::TicksBelow);
+    EXPECT_EQ(TrackBarBrightness->tickInterval(), 1);
+    EXPECT_EQ(TrackBarBrightness->value(), 0);
 
     // The four position radios exclude one another through their one parent.
-    for (QRadioButton* radio : {w.radioModeDecimalPointPos1, w.radioModeDecimalPointPos2,
-                                w.radioModeDecimalPointPos3, w.radioModeDecimalPointPos4}) {
+    for (QRadioButton* radio : {FindChild<QRadioButton>(w, "radioModeDecimalPointPos1"),
+                                FindChild<QRadioButton>(w, "radioModeDecimalPointPos2"),
+                                FindChild<QRadioButton>(w, "radioModeDecimalPointPos3"),
+                                FindChild<QRadioButton>(w, "radioModeDecimalPointPos4")}) {
         EXPECT_TRUE(radio->autoExclusive());
         EXPECT_FALSE(radio->isChecked());
         EXPECT_TRUE(radio->isEnabled());
-        EXPECT_EQ(radio->parentWidget(), w.gbModeDecimalPointPos);
+        EXPECT_EQ(radio->parentWidget(), FindChild<QGroupBox>(w, "gbModeDecimalPointPos"));
     }
-    EXPECT_FALSE(w.checkModeBlink->isChecked());
+    EXPECT_FALSE(FindChild<QCheckBox>(w, "checkModeBlink")->isChecked());
 
     // Sunken frames: the digit boxes and the indicators' bevels.
     for (QFrame* frame : w.findChildren<QFrame*>()) {
@@ -354,22 +361,26 @@ TEST_F(LayoutTest, ControlSettings) {
             EXPECT_EQ(frame->frameShadow(), QFrame::Sunken);
         }
     }
-    for (TEdit* reading : {w.edtDataCur, w.edtClbrData})
+    auto* edtDataCur = FindChild<TEdit>(w, "edtDataCur");
+    auto* edtClbrData = FindChild<TEdit>(w, "edtClbrData");
+    for (TEdit* reading : {edtDataCur, edtClbrData})
         EXPECT_FALSE(reading->hasFrame()) << reading->objectName().toStdString();
     // The reading fields show the face of their box, not a field's white.
-    EXPECT_EQ(w.edtDataCur->palette().brush(QPalette::Base).style(), Qt::NoBrush);
-    EXPECT_EQ(w.edtClbrData->palette().brush(QPalette::Base).style(), Qt::NoBrush);
+    EXPECT_EQ(edtDataCur->palette().brush(QPalette::Base).style(), Qt::NoBrush);
+    EXPECT_EQ(edtClbrData->palette().brush(QPalette::Base).style(), Qt::NoBrush);
 }
 
 TEST_F(LayoutTest, NamedFontsAndColours) {
     TfrmMain& w = CreateForm();
-    for (TEdit* reading : {w.edtDataCur, w.edtClbrData}) {
+    for (TEdit* reading : {FindChild<TEdit>(w, "edtDataCur"), FindChild<TEdit>(w, "edtClbrData")}) {
         SCOPED_TRACE(reading->objectName().toStdString());
         EXPECT_EQ(QFontInfo(reading->font()).pixelSize(), 24);
         EXPECT_EQ(FontColor(reading), clWindowText());
     }
-    for (QLabel* digit : {w.lblModeDecimalPointPos1, w.lblModeDecimalPointPos2,
-                          w.lblModeDecimalPointPos3, w.lblModeDecimalPointPos4}) {
+    for (QLabel* digit : {FindChild<QLabel>(w, "lblModeDecimalPointPos1"),
+                          FindChild<QLabel>(w, "lblModeDecimalPointPos2"),
+                          FindChild<QLabel>(w, "lblModeDecimalPointPos3"),
+                          FindChild<QLabel>(w, "lblModeDecimalPointPos4")}) {
         SCOPED_TRACE(digit->objectName().toStdString());
         EXPECT_EQ(QFontInfo(digit->font()).pixelSize(), 64);
         EXPECT_EQ(digit->palette().color(QPalette::WindowText), QColor(0, 128, 128));
@@ -379,7 +390,7 @@ TEST_F(LayoutTest, NamedFontsAndColours) {
         EXPECT_EQ(digit->indent(), 0);
     }
     // Only the first indicator of each group starts red; every other label of the page does not.
-    for (QLabel* label : w.gbData->findChildren<QLabel*>()) {
+    for (QLabel* label : FindChild<QGroupBox>(w, "gbData")->findChildren<QLabel*>()) {
         const QString name = label->objectName();
         if (!name.startsWith("lbl"))
             continue;
@@ -389,7 +400,7 @@ TEST_F(LayoutTest, NamedFontsAndColours) {
         // A label greyed by a failed tick is drawn greyed, not in its red.
         EXPECT_NE(label->palette().color(QPalette::Disabled, QPalette::WindowText), clRed());
     }
-    EXPECT_EQ(FontColor(w.edtModeTopRange), clWindowText());
+    EXPECT_EQ(FontColor(FindChild<TEdit>(w, "edtModeTopRange")), clWindowText());
 }
 
 // Each caption fits its label in the window's font: no letter is cut off at the side, and the
@@ -413,7 +424,7 @@ TEST_F(LayoutTest, PicturesOfTheToolBarAndTheButtons) {
     TfrmMain& w = CreateForm();
     // Every tool-bar button has a picture of its own.
     std::vector<QImage> seen;
-    for (TSpeedButton* button : w.pnlToolBar->findChildren<TSpeedButton*>()) {
+    for (TSpeedButton* button : FindChild<QFrame>(w, "pnlToolBar")->findChildren<TSpeedButton*>()) {
         SCOPED_TRACE(button->objectName().toStdString());
         EXPECT_EQ(button->iconSize(), QSize(24, 24));
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
@@ -428,8 +439,8 @@ TEST_F(LayoutTest, PicturesOfTheToolBarAndTheButtons) {
 
     // All read buttons carry one picture and all write buttons another, each with a greyed
     // image for the disabled state.
-    const QImage read = Render(w.btnModeDeadSpaceRd->icon(), 16);
-    const QImage write = Render(w.btnModeDeadSpaceWr->icon(), 16);
+    const QImage read = Render(FindChild<QPushButton>(w, "btnModeDeadSpaceRd")->icon(), 16);
+    const QImage write = Render(FindChild<QPushButton>(w, "btnModeDeadSpaceWr")->icon(), 16);
     ASSERT_FALSE(read.isNull());
     ASSERT_FALSE(write.isNull());
     EXPECT_NE(read, write);
@@ -454,7 +465,7 @@ TEST_F(LayoutTest, PicturesOfTheToolBarAndTheButtons) {
 TEST_F(LayoutTest, StatusLampsByRole) {
     TfrmMain& w = CreateForm();
     int lamps = 0;
-    for (QLabel* image : w.gbData->findChildren<QLabel*>()) {
+    for (QLabel* image : FindChild<QGroupBox>(w, "gbData")->findChildren<QLabel*>()) {
         const QString name = image->objectName();
         if (!name.startsWith("img"))
             continue;
@@ -480,16 +491,23 @@ TEST_F(LayoutTest, StatusLampsByRole) {
 
 TEST_F(LayoutTest, MenuItemsAndCaptions) {
     TfrmMain& w = CreateForm();
-    EXPECT_EQ(w.menuBar(), w.MainMenu1);
-    ASSERT_EQ(w.MainMenu1->actions().size(), 2);
-    EXPECT_EQ(w.MainMenu1->actions()[0]->menu(), w.mnuSettings);
-    EXPECT_EQ(w.MainMenu1->actions()[1]->menu(), w.mnuHelp);
-    EXPECT_EQ(w.mnuSettings->title(), "Настройка");
-    EXPECT_EQ(w.mnuHelp->title(), "Помощь");
-    EXPECT_EQ(w.mnuSettings->actions(), (QList<QAction*>{w.mnuMode, w.mnuPort, w.mnuParameters,
-                                                         w.mnuInformation, w.mnuData}));
-    EXPECT_EQ(w.mnuHelp->actions(), QList<QAction*>{w.mnuAbout});
-    EXPECT_EQ(w.mnuAbout->text(), "О программе ...");
+    auto* MainMenu1 = FindChild<QMenuBar>(w, "MainMenu1");
+    EXPECT_EQ(w.menuBar(), MainMenu1);
+    ASSERT_EQ(MainMenu1->actions().size(), 2);
+    auto* mnuSettings = FindChild<QMenu>(w, "mnuSettings");
+    EXPECT_EQ(MainMenu1->actions()[0]->menu(), mnuSettings);
+    auto* mnuHelp = FindChild<QMenu>(w, "mnuHelp");
+    EXPECT_EQ(MainMenu1->actions()[1]->menu(), mnuHelp);
+    EXPECT_EQ(mnuSettings->title(), "Настройка");
+    EXPECT_EQ(mnuHelp->title(), "Помощь");
+    EXPECT_EQ(mnuSettings->actions(),
+              (QList<QAction*>{FindChild<QAction>(w, "mnuMode"), FindChild<QAction>(w, "mnuPort"),
+                               FindChild<QAction>(w, "mnuParameters"),
+                               FindChild<QAction>(w, "mnuInformation"),
+                               FindChild<QAction>(w, "mnuData")}));
+    auto* mnuAbout = FindChild<QAction>(w, "mnuAbout");
+    EXPECT_EQ(mnuHelp->actions(), QList<QAction*>{mnuAbout});
+    EXPECT_EQ(mnuAbout->text(), "О программе ...");
 }
 
 // Tab walks each box's fields in the order of the window's tables: the left panel's speed list
@@ -510,17 +528,28 @@ TEST_F(LayoutTest, TabOrder) {
                         : std::string("none"));
         }
     };
-    walk(w.cmbSpeed, {w.cmbPort, w.cmbParity, w.cmbStopBit, w.edtDevNumber});
+    walk(FindChild<QComboBox>(w, "cmbSpeed"),
+         {FindChild<QComboBox>(w, "cmbPort"), FindChild<QComboBox>(w, "cmbParity"),
+          FindChild<QComboBox>(w, "cmbStopBit"), FindChild<TEdit>(w, "edtDevNumber")});
 
-    w.gbInformation->show();
-    walk(w.edtInformationDevName, {w.btnInformationDevNameWr, w.btnInformationDevNameRd,
-                                   w.btnInformationProgVerRd, w.edtInformationProgVer});
-    w.gbInformation->hide();
+    auto* gbInformation = FindChild<QGroupBox>(w, "gbInformation");
+    gbInformation->show();
+    walk(FindChild<TEdit>(w, "edtInformationDevName"),
+         {FindChild<QPushButton>(w, "btnInformationDevNameWr"),
+          FindChild<QPushButton>(w, "btnInformationDevNameRd"),
+          FindChild<QPushButton>(w, "btnInformationProgVerRd"),
+          FindChild<TEdit>(w, "edtInformationProgVer")});
+    gbInformation->hide();
 
-    w.gbPort->show();
-    walk(w.edtPortNetAddr,
-         {w.btnPortNetAddrRd, w.btnPortNetAddrWr, w.btnPortSpeedRd, w.btnPortSpeedWr,
-          w.cmbPortSpeed, w.btnPortStopBitRd, w.btnPortStopBitWr, w.cmbPortStopBit,
-          w.btnPortParityRd, w.btnPortParityWr, w.cmbPortParity});
-    w.gbPort->hide();
+    auto* gbPort = FindChild<QGroupBox>(w, "gbPort");
+    gbPort->show();
+    walk(FindChild<TEdit>(w, "edtPortNetAddr"),
+         {FindChild<QPushButton>(w, "btnPortNetAddrRd"),
+          FindChild<QPushButton>(w, "btnPortNetAddrWr"),
+          FindChild<QPushButton>(w, "btnPortSpeedRd"), FindChild<QPushButton>(w, "btnPortSpeedWr"),
+          FindChild<QComboBox>(w, "cmbPortSpeed"), FindChild<QPushButton>(w, "btnPortStopBitRd"),
+          FindChild<QPushButton>(w, "btnPortStopBitWr"), FindChild<QComboBox>(w, "cmbPortStopBit"),
+          FindChild<QPushButton>(w, "btnPortParityRd"),
+          FindChild<QPushButton>(w, "btnPortParityWr"), FindChild<QComboBox>(w, "cmbPortParity")});
+    gbPort->hide();
 }

@@ -50,7 +50,7 @@ bool AnyRed(const QImage& image, QRect area) {
 QWidget* PartOf(TfrmMain& w, QWidget* control) {
     QWidget* part = control;
     while (part->parentWidget() != nullptr &&
-           part->parentWidget() != w.pnlMainPanel->parentWidget())
+           part->parentWidget() != FindChild<QFrame>(w, "pnlMainPanel")->parentWidget())
         part = part->parentWidget();
     return part;
 }
@@ -84,11 +84,13 @@ TEST_F(LooksTest, AMarkTurnsOnlyTheTextRed) {
         return Case{marked, drawn, drawn->style()->subElementRect(indicator, &option, drawn),
                     drawn->style()->subElementRect(text, &option, drawn)};
     };
-    w.rgModeScaleType->SetItemIndex(0);
-    cases.push_back(button(w.rgModeScaleType, w.rgModeScaleType->Buttons().value(0),
+    auto* rgModeScaleType = FindChild<TRadioGroup>(w, "rgModeScaleType");
+    rgModeScaleType->SetItemIndex(0);
+    cases.push_back(button(rgModeScaleType, rgModeScaleType->Buttons().value(0),
                            QStyle::SE_RadioButtonIndicator, QStyle::SE_RadioButtonContents));
-    w.checkModeBlink->setChecked(true);
-    cases.push_back(button(w.checkModeBlink, w.checkModeBlink, QStyle::SE_CheckBoxIndicator,
+    auto* checkModeBlink = FindChild<QCheckBox>(w, "checkModeBlink");
+    checkModeBlink->setChecked(true);
+    cases.push_back(button(checkModeBlink, checkModeBlink, QStyle::SE_CheckBoxIndicator,
                            QStyle::SE_CheckBoxContents));
 
     for (const Case& c : cases) {

@@ -42,7 +42,7 @@ const Strings kPageRead = {
 
 class ModeDisplayTest : public ModePageFixture {
 protected:
-    QString Errors() const { return form->lblErrors->text(); }
+    QString Errors() const { return Child<QLabel>("lblErrors")->text(); }
 };
 
 TEST_F(ModeDisplayTest, PageReadAsksElevenParametersInItsOrder) {
@@ -53,24 +53,24 @@ TEST_F(ModeDisplayTest, PageReadAsksElevenParametersInItsOrder) {
     instrument.SetRegister(0x0A12, 1);
     ASSERT_NO_FATAL_FAILURE(Start());
     instrument.ClearFrames();
-    Press(form->sbMode);
+    Press(Child<TSpeedButton>("sbMode"));
     EXPECT_EQ(Frames(), kPageRead);
-    EXPECT_EQ(form->CurrentPage, form->gbMode);
-    EXPECT_EQ(form->TrackBarBrightness->value(), 1);
+    EXPECT_EQ(form->GetCurrentPage(), Child<QGroupBox>("gbMode"));
+    EXPECT_EQ(Child<QSlider>("TrackBarBrightness")->value(), 1);
     EXPECT_EQ(SelectedPosition(), 2);
-    EXPECT_EQ(form->edtModeUnit->Text(), QStringLiteral("    mA"));
-    EXPECT_EQ(form->rgModeScaleType->ItemIndex(), 2);
-    EXPECT_TRUE(form->checkModeBlink->isChecked());
+    EXPECT_EQ(Child<TMaskEdit>("edtModeUnit")->Text(), QStringLiteral("    mA"));
+    EXPECT_EQ(Child<TRadioGroup>("rgModeScaleType")->ItemIndex(), 2);
+    EXPECT_TRUE(Child<QCheckBox>("checkModeBlink")->isChecked());
     EXPECT_EQ(Errors(), QString());
 }
 
 TEST_F(ModeDisplayTest, PageReadWithoutALinkChangesNothing) {
     CreateForm();
-    form->lblErrors->setText(QStringLiteral("before"));
+    Child<QLabel>("lblErrors")->setText(QStringLiteral("before"));
     form->ReadModePage();
     EXPECT_EQ(instrument.FrameCount(), 0u);
     EXPECT_EQ(Errors(), QStringLiteral("before"));
-    EXPECT_EQ(form->edtModeTopRange->Text(), QString());
+    EXPECT_EQ(Child<TEdit>("edtModeTopRange")->Text(), QString());
     EXPECT_EQ(SelectedPosition(), 0);
 }
 
@@ -82,89 +82,95 @@ TEST_F(ModeDisplayTest, PageReadWhereAllButTheBlinkReadFail) {
     ASSERT_EQ(SelectedPosition(), 2);
 
     instrument.MisbehaveNext({Misbehaviour::Kind::Silent}, 10);
-    Press(form->sbMode);
+    Press(Child<TSpeedButton>("sbMode"));
     ASSERT_EQ(Frames(), kPageRead);
     EXPECT_EQ(Errors(), QString());
-    for (QWidget* field :
-         {static_cast<QWidget*>(form->edtModeDeadSpace),
-          static_cast<QWidget*>(form->edtModeRElSignalBottomRange),
-          static_cast<QWidget*>(form->edtModeRElSignalTopRange),
-          static_cast<QWidget*>(form->edtModeRangeSet),
-          static_cast<QWidget*>(form->edtModeBottomRange),
-          static_cast<QWidget*>(form->edtModeTopRange), static_cast<QWidget*>(form->edtModeUnit),
-          static_cast<QWidget*>(form->rgModeScaleType)}) {
+    auto* rgModeScaleType = Child<TRadioGroup>("rgModeScaleType");
+    for (QWidget* field : {static_cast<QWidget*>(Child<TMaskEdit>("edtModeDeadSpace")),
+                           static_cast<QWidget*>(Child<TEdit>("edtModeRElSignalBottomRange")),
+                           static_cast<QWidget*>(Child<TEdit>("edtModeRElSignalTopRange")),
+                           static_cast<QWidget*>(Child<TEdit>("edtModeRangeSet")),
+                           static_cast<QWidget*>(Child<TEdit>("edtModeBottomRange")),
+                           static_cast<QWidget*>(Child<TEdit>("edtModeTopRange")),
+                           static_cast<QWidget*>(Child<TMaskEdit>("edtModeUnit")),
+                           static_cast<QWidget*>(rgModeScaleType)}) {
         EXPECT_EQ(FontColor(field), clRed()) << field->objectName().toStdString();
     }
-    EXPECT_EQ(form->rgModeScaleType->ItemIndex(), -1);
+    EXPECT_EQ(rgModeScaleType->ItemIndex(), -1);
     EXPECT_EQ(SelectedPosition(), 0);
     // The failed decimal-point read cleared the radios without running their action.
-    EXPECT_EQ(form->TopRangeMax, 999.9);
-    EXPECT_EQ(form->TrackBarBrightness->value(), 1);
-    EXPECT_NE(FontColor(form->TrackBarBrightness), clRed());
-    EXPECT_EQ(FontColor(form->checkModeBlink), clWindowText());
-    EXPECT_EQ(form->CurrentPage, form->gbMode);
+    EXPECT_EQ(form->GetTopRangeMax(), 999.9);
+    auto* TrackBarBrightness = Child<QSlider>("TrackBarBrightness");
+    EXPECT_EQ(TrackBarBrightness->value(), 1);
+    EXPECT_NE(FontColor(TrackBarBrightness), clRed());
+    EXPECT_EQ(FontColor(Child<QCheckBox>("checkModeBlink")), clWindowText());
+    EXPECT_EQ(form->GetCurrentPage(), Child<QGroupBox>("gbMode"));
 }
 
 TEST_F(ModeDisplayTest, PageReadWhereOnlyTheBlinkReadFails) {
     ASSERT_NO_FATAL_FAILURE(Start());
     instrument.MisbehaveOn(0x0A12, {Misbehaviour::Kind::Silent});
-    Press(form->sbMode);
+    Press(Child<TSpeedButton>("sbMode"));
     EXPECT_EQ(Errors(), kNoAnswer);
-    EXPECT_EQ(FontColor(form->checkModeBlink), clRed());
-    EXPECT_EQ(FontColor(form->edtModeTopRange), clWindowText());
-    EXPECT_EQ(form->CurrentPage, form->gbMode);
+    EXPECT_EQ(FontColor(Child<QCheckBox>("checkModeBlink")), clRed());
+    EXPECT_EQ(FontColor(Child<TEdit>("edtModeTopRange")), clWindowText());
+    EXPECT_EQ(form->GetCurrentPage(), Child<QGroupBox>("gbMode"));
 }
 
 TEST_F(ModeDisplayTest, BrightnessIsHeldByTheTrackBar) {
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
+    auto* btnModeBrightnessRd = Child<QPushButton>("btnModeBrightnessRd");
+    auto* TrackBarBrightness = Child<QSlider>("TrackBarBrightness");
     for (auto [value, shown] : {std::pair{0, 0}, {2, 2}, {5, 2}, {1, 1}}) {
         instrument.SetRegister(0x0A0D, static_cast<std::uint16_t>(value));
-        Press(form->btnModeBrightnessRd);
-        EXPECT_EQ(form->TrackBarBrightness->value(), shown) << value;
+        Press(btnModeBrightnessRd);
+        EXPECT_EQ(TrackBarBrightness->value(), shown) << value;
     }
-    form->TrackBarBrightness->setValue(2);
+    TrackBarBrightness->setValue(2);
     instrument.ClearFrames();
-    Press(form->btnModeBrightnessWr);
+    Press(Child<QPushButton>("btnModeBrightnessWr"));
     EXPECT_EQ(Frames(), Strings{"01 10 0A 0D 00 01 02 00 02 8C 8C"});
     EXPECT_EQ(instrument.Register(0x0A0D), 2);
 
     instrument.SetSilent(true);
-    Press(form->btnModeBrightnessRd);
+    Press(btnModeBrightnessRd);
     EXPECT_EQ(Errors(), kNoAnswer);
-    EXPECT_EQ(form->TrackBarBrightness->value(), 2);
-    EXPECT_NE(FontColor(form->TrackBarBrightness), clRed());
+    EXPECT_EQ(TrackBarBrightness->value(), 2);
+    EXPECT_NE(FontColor(TrackBarBrightness), clRed());
 }
 
 TEST_F(ModeDisplayTest, DecimalPointValuesSelectTheirPosition) {
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
     instrument.SetRegister(0x0A0C, 1);
-    Press(form->btnModeDecimalPointPosRd);
+    auto* btnModeDecimalPointPosRd = Child<QPushButton>("btnModeDecimalPointPosRd");
+    Press(btnModeDecimalPointPosRd);
     ASSERT_EQ(SelectedPosition(), 2);
-    EXPECT_EQ(form->TopRangeMax, 999.9);
+    EXPECT_EQ(form->GetTopRangeMax(), 999.9);
 
     // Values without a position leave the radios, and still count as read.
     for (std::uint16_t value : {4, 65535}) {
-        form->lblErrors->setText(QStringLiteral("before"));
+        Child<QLabel>("lblErrors")->setText(QStringLiteral("before"));
         instrument.SetRegister(0x0A0C, value);
-        Press(form->btnModeDecimalPointPosRd);
+        Press(btnModeDecimalPointPosRd);
         EXPECT_EQ(SelectedPosition(), 2) << value;
         EXPECT_EQ(Errors(), QString()) << value;
     }
 
     // A top of 50 disables the leftmost position; a read of 3 selects it all the same.
-    form->edtModeTopRange->SetText(QStringLiteral("50"));
-    ASSERT_FALSE(form->radioModeDecimalPointPos4->isEnabled());
+    Child<TEdit>("edtModeTopRange")->SetText(QStringLiteral("50"));
+    auto* radioModeDecimalPointPos4 = Child<QRadioButton>("radioModeDecimalPointPos4");
+    ASSERT_FALSE(radioModeDecimalPointPos4->isEnabled());
     instrument.SetRegister(0x0A0C, 3);
-    Press(form->btnModeDecimalPointPosRd);
+    Press(btnModeDecimalPointPosRd);
     EXPECT_EQ(SelectedPosition(), 4);
-    EXPECT_FALSE(form->radioModeDecimalPointPos4->isEnabled());
-    EXPECT_EQ(form->TopRangeMax, 9.999);
+    EXPECT_FALSE(radioModeDecimalPointPos4->isEnabled());
+    EXPECT_EQ(form->GetTopRangeMax(), 9.999);
 }
 
 TEST_F(ModeDisplayTest, DecimalPointWriteSendsTheSelectedPosition) {
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
-    SetChecked(form->radioModeDecimalPointPos3, true);
-    Press(form->btnModeDecimalPointPosWr);
+    SetChecked(Child<QRadioButton>("radioModeDecimalPointPos3"), true);
+    Press(Child<QPushButton>("btnModeDecimalPointPosWr"));
     EXPECT_EQ(Frames(), Strings{"01 10 0A 0C 00 01 02 00 02 8D 5D"});
     EXPECT_EQ(SelectedPosition(), 3);
     EXPECT_EQ(Errors(), QString());
@@ -173,19 +179,20 @@ TEST_F(ModeDisplayTest, DecimalPointWriteSendsTheSelectedPosition) {
 TEST_F(ModeDisplayTest, DecimalPointWriteWithoutAPositionIsRefused) {
     ASSERT_NO_FATAL_FAILURE(Start());
     // Right after start nothing is selected.
-    Press(form->btnModeDecimalPointPosWr);
+    auto* btnModeDecimalPointPosWr = Child<QPushButton>("btnModeDecimalPointPosWr");
+    Press(btnModeDecimalPointPosWr);
     EXPECT_EQ(instrument.FrameCount(), 0u);
     EXPECT_EQ(Errors(), kBadParams);
 
     // After a failed read: every position cleared, the limit as it was.
-    SetChecked(form->radioModeDecimalPointPos2, true);
+    SetChecked(Child<QRadioButton>("radioModeDecimalPointPos2"), true);
     instrument.MisbehaveNext({Misbehaviour::Kind::Silent});
-    Press(form->btnModeDecimalPointPosRd);
+    Press(Child<QPushButton>("btnModeDecimalPointPosRd"));
     EXPECT_EQ(SelectedPosition(), 0);
-    EXPECT_EQ(form->TopRangeMax, 999.9);
+    EXPECT_EQ(form->GetTopRangeMax(), 999.9);
     EXPECT_EQ(Errors(), kNoAnswer);
     instrument.ClearFrames();
-    Press(form->btnModeDecimalPointPosWr);
+    Press(btnModeDecimalPointPosWr);
     EXPECT_EQ(instrument.FrameCount(), 0u);
     EXPECT_EQ(Errors(), kBadParams);
 }
@@ -193,30 +200,33 @@ TEST_F(ModeDisplayTest, DecimalPointWriteWithoutAPositionIsRefused) {
 TEST_F(ModeDisplayTest, UnitTextsTravelInTheirSixPositions) {
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
     // Writing the field as the window starts sends six spaces.
-    Press(form->btnModeUnitWr);
+    auto* btnModeUnitWr = Child<QPushButton>("btnModeUnitWr");
+    Press(btnModeUnitWr);
     EXPECT_EQ(instrument.Text(0x0A0E, 3), "      ");
 
     instrument.SetText(0x0A0E, "AB", 3);
-    Press(form->btnModeUnitRd);
-    EXPECT_EQ(form->edtModeUnit->Text(), QStringLiteral("    AB"));
+    auto* btnModeUnitRd = Child<QPushButton>("btnModeUnitRd");
+    Press(btnModeUnitRd);
+    auto* edtModeUnit = Child<TMaskEdit>("edtModeUnit");
+    EXPECT_EQ(edtModeUnit->Text(), QStringLiteral("    AB"));
     instrument.ClearFrames();
-    Press(form->btnModeUnitWr);
+    Press(btnModeUnitWr);
     EXPECT_EQ(Frames(), Strings{"01 10 0A 0E 00 03 06 20 20 20 20 42 41 DA 90"});
-    EXPECT_EQ(form->edtModeUnit->Text(), QStringLiteral("    AB"));
+    EXPECT_EQ(edtModeUnit->Text(), QStringLiteral("    AB"));
 
     // Six characters of code page 1251: "кгс/см".
     instrument.SetText(0x0A0E, "\xEA\xE3\xF1/\xF1\xEC", 3);
-    Press(form->btnModeUnitRd);
-    EXPECT_EQ(form->edtModeUnit->Text(), QStringLiteral("кгс/см"));
+    Press(btnModeUnitRd);
+    EXPECT_EQ(edtModeUnit->Text(), QStringLiteral("кгс/см"));
     instrument.SetText(0x0A0E, "", 3);
-    Press(form->btnModeUnitWr);
+    Press(btnModeUnitWr);
     EXPECT_EQ(instrument.Text(0x0A0E, 3), "\xEA\xE3\xF1/\xF1\xEC");
-    EXPECT_EQ(FontColor(form->edtModeUnit), clWindowText());
+    EXPECT_EQ(FontColor(edtModeUnit), clWindowText());
 
     instrument.SetSilent(true);
-    Press(form->btnModeUnitRd);
-    EXPECT_EQ(form->edtModeUnit->Text(), QStringLiteral("кгс/см"));
-    EXPECT_EQ(FontColor(form->edtModeUnit), clRed());
+    Press(btnModeUnitRd);
+    EXPECT_EQ(edtModeUnit->Text(), QStringLiteral("кгс/см"));
+    EXPECT_EQ(FontColor(edtModeUnit), clRed());
 }
 
 // A unit read and written back unedited reaches the instrument as it came, byte for byte, for
@@ -249,40 +259,41 @@ TEST_F(ModeDisplayTest, EveryByteOfAUnitGoesBackInItsPlace) {
             SCOPED_TRACE("byte " + std::to_string(b) + ", unit of " +
                          std::to_string(unit.sent.size()));
             instrument.SetText(0x0A0E, unit.sent, 3);
-            Press(form->btnModeUnitRd);
+            Press(Child<QPushButton>("btnModeUnitRd"));
             ASSERT_EQ(Errors(), QString());
             instrument.ClearFrames();
-            Press(form->btnModeUnitWr);
+            Press(Child<QPushButton>("btnModeUnitWr"));
             EXPECT_EQ(written(), unit.back);
-            EXPECT_EQ(ToCp1251(form->edtModeUnit->Text()).toStdString(), unit.back);
+            EXPECT_EQ(ToCp1251(Child<TMaskEdit>("edtModeUnit")->Text()).toStdString(), unit.back);
         }
     }
 }
 
 TEST_F(ModeDisplayTest, ScaleTypeSelectsItsItem) {
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
+    auto* rgModeScaleType = Child<TRadioGroup>("rgModeScaleType");
     for (auto [value, item] : {std::pair{3, 3}, {9, 3}, {1, 1}}) {
         instrument.SetRegister(0x0A11, static_cast<std::uint16_t>(value));
-        Press(form->btnModeScaleTypeRd);
-        EXPECT_EQ(form->rgModeScaleType->ItemIndex(), item) << value;
+        Press(Child<QPushButton>("btnModeScaleTypeRd"));
+        EXPECT_EQ(rgModeScaleType->ItemIndex(), item) << value;
     }
-    EXPECT_EQ(form->rgModeScaleType->Items().value(1),
-              QStringLiteral("реальный электрический сигнал"));
+    EXPECT_EQ(rgModeScaleType->Items().value(1), QStringLiteral("реальный электрический сигнал"));
 
     instrument.ClearFrames();
-    Press(form->btnModeScaleTypeWr);
+    auto* btnModeScaleTypeWr = Child<QPushButton>("btnModeScaleTypeWr");
+    Press(btnModeScaleTypeWr);
     EXPECT_EQ(Frames(), Strings{"01 10 0A 11 00 01 02 00 01 CE D1"});
 
     // A failed write leaves nothing selected, so the button then does nothing.
     instrument.SetSilent(true);
-    Press(form->btnModeScaleTypeWr);
-    EXPECT_EQ(form->rgModeScaleType->ItemIndex(), -1);
-    EXPECT_EQ(FontColor(form->rgModeScaleType), clRed());
+    Press(btnModeScaleTypeWr);
+    EXPECT_EQ(rgModeScaleType->ItemIndex(), -1);
+    EXPECT_EQ(FontColor(rgModeScaleType), clRed());
     EXPECT_EQ(Errors(), kNoAnswer);
     instrument.SetSilent(false);
     instrument.ClearFrames();
-    form->lblErrors->setText(QStringLiteral("before"));
-    Press(form->btnModeScaleTypeWr);
+    Child<QLabel>("lblErrors")->setText(QStringLiteral("before"));
+    Press(btnModeScaleTypeWr);
     EXPECT_EQ(instrument.FrameCount(), 0u);
     EXPECT_EQ(Errors(), QStringLiteral("before"));
 }
@@ -290,32 +301,35 @@ TEST_F(ModeDisplayTest, ScaleTypeSelectsItsItem) {
 TEST_F(ModeDisplayTest, BlinkMarksTextOnReadsAndBackgroundOnWrites) {
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
     instrument.SetRegister(0x0A12, 2);
-    Press(form->btnModeBlinkRd);
-    EXPECT_TRUE(form->checkModeBlink->isChecked());
+    auto* btnModeBlinkRd = Child<QPushButton>("btnModeBlinkRd");
+    Press(btnModeBlinkRd);
+    auto* checkModeBlink = Child<QCheckBox>("checkModeBlink");
+    EXPECT_TRUE(checkModeBlink->isChecked());
 
     instrument.MisbehaveNext({Misbehaviour::Kind::Silent});
-    Press(form->btnModeBlinkRd);
-    EXPECT_EQ(FontColor(form->checkModeBlink), clRed());
-    EXPECT_TRUE(form->checkModeBlink->isChecked());
+    Press(btnModeBlinkRd);
+    EXPECT_EQ(FontColor(checkModeBlink), clRed());
+    EXPECT_TRUE(checkModeBlink->isChecked());
 
     instrument.MisbehaveNext({Misbehaviour::Kind::Silent});
-    Press(form->btnModeBlinkWr);
-    EXPECT_EQ(BackgroundColor(form->checkModeBlink), clRed());
-    EXPECT_EQ(FontColor(form->checkModeBlink), clRed());
+    auto* btnModeBlinkWr = Child<QPushButton>("btnModeBlinkWr");
+    Press(btnModeBlinkWr);
+    EXPECT_EQ(BackgroundColor(checkModeBlink), clRed());
+    EXPECT_EQ(FontColor(checkModeBlink), clRed());
 
     // A successful read restores the text only.
     instrument.SetRegister(0x0A12, 0);
-    Press(form->btnModeBlinkRd);
-    EXPECT_FALSE(form->checkModeBlink->isChecked());
-    EXPECT_EQ(FontColor(form->checkModeBlink), clWindowText());
-    EXPECT_EQ(BackgroundColor(form->checkModeBlink), clRed());
+    Press(btnModeBlinkRd);
+    EXPECT_FALSE(checkModeBlink->isChecked());
+    EXPECT_EQ(FontColor(checkModeBlink), clWindowText());
+    EXPECT_EQ(BackgroundColor(checkModeBlink), clRed());
 
     // Only a successful write restores the background.
-    form->checkModeBlink->setChecked(true);
+    checkModeBlink->setChecked(true);
     instrument.ClearFrames();
-    Press(form->btnModeBlinkWr);
+    Press(btnModeBlinkWr);
     EXPECT_EQ(Frames(), Strings{"01 10 0A 12 00 01 02 00 01 CE E2"});
-    EXPECT_EQ(BackgroundColor(form->checkModeBlink), clBtnFace());
+    EXPECT_EQ(BackgroundColor(checkModeBlink), clBtnFace());
     EXPECT_EQ(Errors(), QString());
 }
 

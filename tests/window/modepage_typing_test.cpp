@@ -61,10 +61,10 @@ protected:
                 return;
             poll.stop();
             seen = true;
-            QTest::mouseClick(box->OKButton, Qt::LeftButton);
+            QTest::mouseClick(FindChild<QPushButton>(*box, "OKButton"), Qt::LeftButton);
         });
         poll.start();
-        form->mnuAbout->trigger();
+        Child<QAction>("mnuAbout")->trigger();
         ASSERT_TRUE(seen) << "no about box appeared";
     }
     // The user clicks a control after the box: a window manager has made the window active
@@ -101,7 +101,8 @@ protected:
 
 TEST_F(ModeTypingTest, DeadZoneIsHeldWithinZeroToTwo) {
     TfrmMain& f = ActiveForm();
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeDeadSpace));
+    auto* edtModeDeadSpace = FindChild<TMaskEdit>(f, "edtModeDeadSpace");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeDeadSpace));
     struct {
         const char* typed;
         const char* shown;
@@ -111,13 +112,13 @@ TEST_F(ModeTypingTest, DeadZoneIsHeldWithinZeroToTwo) {
         {"19", "1,9"},  // stands
     };
     for (const auto& c : cases) {
-        Type(f.edtModeDeadSpace, QString::fromUtf8(c.typed));
-        EXPECT_EQ(f.edtModeDeadSpace->Text().toStdString(), c.shown) << c.typed;
+        Type(edtModeDeadSpace, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edtModeDeadSpace->Text().toStdString(), c.shown) << c.typed;
     }
     // No digit left: nothing changes.
-    f.edtModeDeadSpace->selectAll();
-    QTest::keyClick(f.edtModeDeadSpace, Qt::Key_Delete);
-    EXPECT_EQ(f.edtModeDeadSpace->Text(), QStringLiteral(" , "));
+    edtModeDeadSpace->selectAll();
+    QTest::keyClick(edtModeDeadSpace, Qt::Key_Delete);
+    EXPECT_EQ(edtModeDeadSpace->Text(), QStringLiteral(" , "));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -125,84 +126,92 @@ TEST_F(ModeTypingTest, DeadZoneReadIsLimitedOnlyUntilTheFieldIsFirstLeft) {
     instrument.SetFloat(0x0A00, 5.0f);
     TfrmMain& f = ActiveForm();
     ASSERT_NO_FATAL_FAILURE(Start());
-    Press(f.btnModeDeadSpaceRd);
-    EXPECT_EQ(f.edtModeDeadSpace->Text(), QStringLiteral("2, "));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeDeadSpace));
-    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeDeadSpace));
-    Press(f.btnModeDeadSpaceRd);
-    EXPECT_EQ(f.edtModeDeadSpace->Text(), QStringLiteral("5,0"));
+    auto* btnModeDeadSpaceRd = FindChild<QPushButton>(f, "btnModeDeadSpaceRd");
+    Press(btnModeDeadSpaceRd);
+    auto* edtModeDeadSpace = FindChild<TMaskEdit>(f, "edtModeDeadSpace");
+    EXPECT_EQ(edtModeDeadSpace->Text(), QStringLiteral("2, "));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeDeadSpace));
+    ASSERT_NO_FATAL_FAILURE(Leave(edtModeDeadSpace));
+    Press(btnModeDeadSpaceRd);
+    EXPECT_EQ(edtModeDeadSpace->Text(), QStringLiteral("5,0"));
 }
 
 TEST_F(ModeTypingTest, BottomIsHeldBelowTheTop) {
     TfrmMain& f = ActiveForm();
-    f.edtModeTopRange->SetText(QStringLiteral("100,000"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeBottomRange));
-    Type(f.edtModeBottomRange, QStringLiteral("150"));
-    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("100,000"));
-    Type(f.edtModeBottomRange, QStringLiteral("50"));
-    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("50"));
+    FindChild<TEdit>(f, "edtModeTopRange")->SetText(QStringLiteral("100,000"));
+    auto* edtModeBottomRange = FindChild<TEdit>(f, "edtModeBottomRange");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeBottomRange));
+    Type(edtModeBottomRange, QStringLiteral("150"));
+    EXPECT_EQ(edtModeBottomRange->Text(), QStringLiteral("100,000"));
+    Type(edtModeBottomRange, QStringLiteral("50"));
+    EXPECT_EQ(edtModeBottomRange->Text(), QStringLiteral("50"));
     EXPECT_TRUE(boxes.empty());
 
     // After leaving, texts put into the bottom stand as they come.
-    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeBottomRange));
-    f.edtModeBottomRange->SetText(QStringLiteral("500"));
-    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("500"));
+    ASSERT_NO_FATAL_FAILURE(Leave(edtModeBottomRange));
+    edtModeBottomRange->SetText(QStringLiteral("500"));
+    EXPECT_EQ(edtModeBottomRange->Text(), QStringLiteral("500"));
 }
 
 TEST_F(ModeTypingTest, BottomAgainstAnEmptyTopBringsTheBoxAtEachChange) {
     TfrmMain& f = ActiveForm();
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeBottomRange));
-    QTest::keyClicks(f.edtModeBottomRange, QStringLiteral("150"));
+    auto* edtModeBottomRange = FindChild<TEdit>(f, "edtModeBottomRange");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeBottomRange));
+    QTest::keyClicks(edtModeBottomRange, QStringLiteral("150"));
     EXPECT_EQ(boxes, (std::vector<QString>{NotAFloat(""), NotAFloat(""), NotAFloat("")}));
-    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("150"));
-    EXPECT_TRUE(f.edtModeBottomRange->hasFocus());
+    EXPECT_EQ(edtModeBottomRange->Text(), QStringLiteral("150"));
+    EXPECT_TRUE(edtModeBottomRange->hasFocus());
 }
 
 TEST_F(ModeTypingTest, EmptiedBottomTakesANegativeTop) {
     TfrmMain& f = ActiveForm();
-    f.edtModeTopRange->SetText(QStringLiteral("-5"));
-    f.edtModeBottomRange->SetText(QStringLiteral("-8"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeBottomRange));
-    f.edtModeBottomRange->selectAll();
-    QTest::keyClick(f.edtModeBottomRange, Qt::Key_Backspace);
-    EXPECT_EQ(f.edtModeBottomRange->Text(), QStringLiteral("-5,000"));
+    FindChild<TEdit>(f, "edtModeTopRange")->SetText(QStringLiteral("-5"));
+    auto* edtModeBottomRange = FindChild<TEdit>(f, "edtModeBottomRange");
+    edtModeBottomRange->SetText(QStringLiteral("-8"));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeBottomRange));
+    edtModeBottomRange->selectAll();
+    QTest::keyClick(edtModeBottomRange, Qt::Key_Backspace);
+    EXPECT_EQ(edtModeBottomRange->Text(), QStringLiteral("-5,000"));
 }
 
 TEST_F(ModeTypingTest, RealSignalBoundsHoldEachOther) {
     TfrmMain& f = ActiveForm();
-    f.edtModeRElSignalTopRange->SetText(QStringLiteral("20"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRElSignalBottomRange));
-    Type(f.edtModeRElSignalBottomRange, QStringLiteral("25"));
-    EXPECT_EQ(f.edtModeRElSignalBottomRange->Text(), QStringLiteral("20,000"));
-    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeRElSignalBottomRange));
+    auto* edtModeRElSignalTopRange = FindChild<TEdit>(f, "edtModeRElSignalTopRange");
+    edtModeRElSignalTopRange->SetText(QStringLiteral("20"));
+    auto* edtModeRElSignalBottomRange = FindChild<TEdit>(f, "edtModeRElSignalBottomRange");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeRElSignalBottomRange));
+    Type(edtModeRElSignalBottomRange, QStringLiteral("25"));
+    EXPECT_EQ(edtModeRElSignalBottomRange->Text(), QStringLiteral("20,000"));
+    ASSERT_NO_FATAL_FAILURE(Leave(edtModeRElSignalBottomRange));
 
-    f.edtModeRElSignalBottomRange->SetText(QStringLiteral("4"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRElSignalTopRange));
-    Type(f.edtModeRElSignalTopRange, QStringLiteral("3"));
-    EXPECT_EQ(f.edtModeRElSignalTopRange->Text(), QStringLiteral("4,000"));
+    edtModeRElSignalBottomRange->SetText(QStringLiteral("4"));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeRElSignalTopRange));
+    Type(edtModeRElSignalTopRange, QStringLiteral("3"));
+    EXPECT_EQ(edtModeRElSignalTopRange->Text(), QStringLiteral("4,000"));
     // An emptied top counts as 0 and so rises to the bottom.
-    f.edtModeRElSignalTopRange->selectAll();
-    QTest::keyClick(f.edtModeRElSignalTopRange, Qt::Key_Backspace);
-    EXPECT_EQ(f.edtModeRElSignalTopRange->Text(), QStringLiteral("4,000"));
+    edtModeRElSignalTopRange->selectAll();
+    QTest::keyClick(edtModeRElSignalTopRange, Qt::Key_Backspace);
+    EXPECT_EQ(edtModeRElSignalTopRange->Text(), QStringLiteral("4,000"));
     EXPECT_TRUE(boxes.empty());
 
     // The other field is read without protection.
-    f.edtModeRElSignalBottomRange->SetText(QStringLiteral("x"));
-    Type(f.edtModeRElSignalTopRange, QStringLiteral("7"));
+    edtModeRElSignalBottomRange->SetText(QStringLiteral("x"));
+    Type(edtModeRElSignalTopRange, QStringLiteral("7"));
     EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("x")});
-    EXPECT_EQ(f.edtModeRElSignalTopRange->Text(), QStringLiteral("7"));
+    EXPECT_EQ(edtModeRElSignalTopRange->Text(), QStringLiteral("7"));
 }
 
 TEST_F(ModeTypingTest, TopEnteredWithAnEmptyBottomKeepsTheUnfocusedWatcher) {
     TfrmMain& f = ActiveForm();
-    f.edtModeTopRange->SetText(QStringLiteral("1"));
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
+    edtModeTopRange->SetText(QStringLiteral("1"));
     SelectPosition(2);
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
     EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("")});
-    EXPECT_TRUE(f.edtModeTopRange->hasFocus());
+    EXPECT_TRUE(edtModeTopRange->hasFocus());
     // Not bounded, and no box while typing; the decimal point still follows the top.
-    Type(f.edtModeTopRange, QStringLiteral("5000"));
-    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("5000"));
+    Type(edtModeTopRange, QStringLiteral("5000"));
+    EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("5000"));
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(SelectedPosition(), 1);
     EXPECT_EQ(EnabledPositions(), "1000");
@@ -210,22 +219,23 @@ TEST_F(ModeTypingTest, TopEnteredWithAnEmptyBottomKeepsTheUnfocusedWatcher) {
 
 TEST_F(ModeTypingTest, LeavingTheTopAppliesTheDecimalPointRuleOnceMore) {
     TfrmMain& f = ActiveForm();
-    f.edtModeBottomRange->SetText(QStringLiteral("0"));
-    f.edtModeTopRange->SetText(QStringLiteral("50"));
+    FindChild<TEdit>(f, "edtModeBottomRange")->SetText(QStringLiteral("0"));
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
+    edtModeTopRange->SetText(QStringLiteral("50"));
     SelectPosition(3);
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
     ASSERT_EQ(EnabledPositions(), "1110");
     // The program selects a position the top cannot show while the field has the focus.
-    SetChecked(f.radioModeDecimalPointPos4, true);
-    ASSERT_EQ(f.TopRangeMax, 9.999);
-    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeTopRange));
+    SetChecked(FindChild<QRadioButton>(f, "radioModeDecimalPointPos4"), true);
+    ASSERT_EQ(f.GetTopRangeMax(), 9.999);
+    ASSERT_NO_FATAL_FAILURE(Leave(edtModeTopRange));
     EXPECT_EQ(SelectedPosition(), 3);
-    EXPECT_EQ(f.TopRangeMax, 99.99);
-    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("50"));
+    EXPECT_EQ(f.GetTopRangeMax(), 99.99);
+    EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("50"));
     // Unfocused again: a new top runs the rule without bounding the text.
-    f.edtModeTopRange->SetText(QStringLiteral("500"));
+    edtModeTopRange->SetText(QStringLiteral("500"));
     EXPECT_EQ(SelectedPosition(), 2);
-    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("500"));
+    EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("500"));
 }
 
 struct TopCase {
@@ -241,56 +251,61 @@ const TopCase kTopCases[] = {
 
 TEST_F(ModeTypingTest, TopIsHeldToItsPositionsLargestTop) {
     TfrmMain& f = ActiveForm();
-    f.edtModeBottomRange->SetText(QStringLiteral("0,000"));
+    FindChild<TEdit>(f, "edtModeBottomRange")->SetText(QStringLiteral("0,000"));
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
     for (const TopCase& c : kTopCases) {
         SCOPED_TRACE(c.typed);
-        f.edtModeTopRange->SetText(QStringLiteral("0"));
+        edtModeTopRange->SetText(QStringLiteral("0"));
         SelectPosition(c.position);
-        ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
-        Type(f.edtModeTopRange, QString::fromUtf8(c.typed));
-        EXPECT_EQ(f.edtModeTopRange->Text().toStdString(), c.shown);
-        ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeTopRange));
+        ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
+        Type(edtModeTopRange, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edtModeTopRange->Text().toStdString(), c.shown);
+        ASSERT_NO_FATAL_FAILURE(Leave(edtModeTopRange));
     }
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ModeTypingTest, SingleAboveTheDoubleLimitIsRewrittenOnce) {
     TfrmMain& f = ActiveForm();
-    f.edtModeBottomRange->SetText(QStringLiteral("0"));
+    FindChild<TEdit>(f, "edtModeBottomRange")->SetText(QStringLiteral("0"));
     SelectPosition(2);
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
-    Type(f.edtModeTopRange, QStringLiteral("999,"));
-    QSignalSpy changes(f.edtModeTopRange, &QLineEdit::textChanged);
-    QTest::keyClicks(f.edtModeTopRange, QStringLiteral("9"));
-    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("999,900"));
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
+    Type(edtModeTopRange, QStringLiteral("999,"));
+    QSignalSpy changes(edtModeTopRange, &QLineEdit::textChanged);
+    QTest::keyClicks(edtModeTopRange, QStringLiteral("9"));
+    EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("999,900"));
     // The typed key and the one rewrite; the rewrite's own run writes the same text again.
     EXPECT_EQ(changes.count(), 2);
 }
 
 TEST_F(ModeTypingTest, TopEndsAtTheLimitWhenTheBottomLiesAbove) {
     TfrmMain& f = ActiveForm();
-    f.edtModeBottomRange->SetText(QStringLiteral("500"));
+    FindChild<TEdit>(f, "edtModeBottomRange")->SetText(QStringLiteral("500"));
     SelectPosition(3);
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
-    Type(f.edtModeTopRange, QStringLiteral("50"));
-    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("99,990"));
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
+    Type(edtModeTopRange, QStringLiteral("50"));
+    EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("99,990"));
 }
 
 TEST_F(ModeTypingTest, EnteringAnEmptyTopFillsItWithTheBottom) {
     TfrmMain& f = ActiveForm();
-    f.edtModeBottomRange->SetText(QStringLiteral("20"));
+    FindChild<TEdit>(f, "edtModeBottomRange")->SetText(QStringLiteral("20"));
     SelectPosition(1);
-    ASSERT_EQ(f.edtModeTopRange->Text(), QString());
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
-    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("20,000"));
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
+    ASSERT_EQ(edtModeTopRange->Text(), QString());
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
+    EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("20,000"));
 }
 
 TEST_F(ModeTypingTest, TopBeforeAnyPositionIsKnownIsNotCutToZero) {
     TfrmMain& f = ActiveForm();
-    f.edtModeBottomRange->SetText(QStringLiteral("0"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeTopRange));
-    Type(f.edtModeTopRange, QStringLiteral("500"));
-    EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("500"));
+    FindChild<TEdit>(f, "edtModeBottomRange")->SetText(QStringLiteral("0"));
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
+    Type(edtModeTopRange, QStringLiteral("500"));
+    EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("500"));
 }
 
 struct RuleCase {
@@ -310,74 +325,87 @@ const RuleCase kRuleCases[] = {
 
 TEST_F(ModeTypingTest, DecimalPointFollowsTheTopByBands) {
     TfrmMain& f = ActiveForm();
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
     for (const RuleCase& c : kRuleCases) {
         SCOPED_TRACE(c.top);
         // A small top enables every position; the selection comes after it.
-        f.edtModeTopRange->SetText(QStringLiteral("1"));
+        edtModeTopRange->SetText(QStringLiteral("1"));
+        // Each case starts from the limit of position 1, 9999, set by its action.
         SelectPosition(0);
-        f.TopRangeMax = 9999.0;
+        SelectPosition(1);
+        SelectPosition(0);
         SelectPosition(c.before);
         ASSERT_EQ(EnabledPositions(), "1111");
         // Not focused: the top's second watcher applies the rule to every new text.
-        f.edtModeTopRange->SetText(QString::fromUtf8(c.top));
+        edtModeTopRange->SetText(QString::fromUtf8(c.top));
         EXPECT_EQ(SelectedPosition(), c.after);
         EXPECT_EQ(EnabledPositions(), c.enabled);
-        EXPECT_EQ(f.TopRangeMax, c.limit);
+        EXPECT_EQ(f.GetTopRangeMax(), c.limit);
     }
 }
 
 TEST_F(ModeTypingTest, ClickingTheSelectedPositionChangesNothing) {
     TfrmMain& f = ActiveForm();
     SelectPosition(3);
-    f.TopRangeMax = 1.0;  // would show a second run of the action
-    QTest::mouseClick(f.radioModeDecimalPointPos3, Qt::LeftButton);
+    // Every run of the positions' action is counted.
+    auto* action = FindChild<TAction>(f, "ActionDecPointChange");
+    int runs = 0;
+    action->OnExecute = [&runs, execute = action->OnExecute](QObject* sender) {
+        ++runs;
+        execute(sender);
+    };
+    QTest::mouseClick(FindChild<QRadioButton>(f, "radioModeDecimalPointPos3"), Qt::LeftButton);
     EXPECT_EQ(SelectedPosition(), 3);
-    EXPECT_EQ(f.TopRangeMax, 1.0);
-    QTest::mouseClick(f.radioModeDecimalPointPos2, Qt::LeftButton);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(f.GetTopRangeMax(), 99.99);
+    QTest::mouseClick(FindChild<QRadioButton>(f, "radioModeDecimalPointPos2"), Qt::LeftButton);
     EXPECT_EQ(SelectedPosition(), 2);
-    EXPECT_EQ(f.TopRangeMax, 999.9);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f.GetTopRangeMax(), 999.9);
 }
 
 TEST_F(ModeTypingTest, SetPointIsHeldBelowOnePointTwoTimesTheTop) {
     TfrmMain& f = ActiveForm();
-    f.edtModeTopRange->SetText(QStringLiteral("100"));
-    f.edtModeRangeSet->SetText(QStringLiteral("0"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
-    Type(f.edtModeRangeSet, QStringLiteral("120"));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120"));
-    Type(f.edtModeRangeSet, QStringLiteral("120,001"));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
-    Type(f.edtModeRangeSet, QStringLiteral("121"));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    FindChild<TEdit>(f, "edtModeTopRange")->SetText(QStringLiteral("100"));
+    auto* edtModeRangeSet = FindChild<TEdit>(f, "edtModeRangeSet");
+    edtModeRangeSet->SetText(QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeRangeSet));
+    Type(edtModeRangeSet, QStringLiteral("120"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("120"));
+    Type(edtModeRangeSet, QStringLiteral("120,001"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    Type(edtModeRangeSet, QStringLiteral("121"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("120,000"));
     // The limit is the double 120 exactly, and the set point is compared at extended precision:
     // a millionth above it, and even 1e-16 above it (no double tells that from 120), is above.
-    Type(f.edtModeRangeSet, QStringLiteral("120,000001"));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
-    Type(f.edtModeRangeSet, QStringLiteral("120,0000000000000001"));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    Type(edtModeRangeSet, QStringLiteral("120,000001"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    Type(edtModeRangeSet, QStringLiteral("120,0000000000000001"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("120,000"));
     EXPECT_TRUE(boxes.empty());
 
     // Its minus sign alone is no number yet.
-    Type(f.edtModeRangeSet, QStringLiteral("-50"));
+    Type(edtModeRangeSet, QStringLiteral("-50"));
     EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("-")});
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("-50"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("-50"));
 }
 
 TEST_F(ModeTypingTest, SetPointEnteredWithAnEmptyTopIsNotWatched) {
     TfrmMain& f = ActiveForm();
-    f.edtModeRangeSet->SetText(QStringLiteral("0"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
+    auto* edtModeRangeSet = FindChild<TEdit>(f, "edtModeRangeSet");
+    edtModeRangeSet->SetText(QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeRangeSet));
     EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("")});
-    EXPECT_TRUE(f.edtModeRangeSet->hasFocus());
+    EXPECT_TRUE(edtModeRangeSet->hasFocus());
     // Without its watcher the field takes anything until it is entered again.
-    Type(f.edtModeRangeSet, QStringLiteral("999"));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("999"));
+    Type(edtModeRangeSet, QStringLiteral("999"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("999"));
     EXPECT_EQ(boxes.size(), 1u);
 
-    ASSERT_NO_FATAL_FAILURE(Leave(f.edtModeRangeSet));
-    f.edtModeTopRange->SetText(QStringLiteral("100"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+    ASSERT_NO_FATAL_FAILURE(Leave(edtModeRangeSet));
+    FindChild<TEdit>(f, "edtModeTopRange")->SetText(QStringLiteral("100"));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeRangeSet));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("120,000"));
 }
 
 // After the about box, a move from one field to another leaves the one and enters the other, with
@@ -385,33 +413,34 @@ TEST_F(ModeTypingTest, SetPointEnteredWithAnEmptyTopIsNotWatched) {
 TEST_F(ModeTypingTest, AMoveBetweenFieldsAfterTheAboutBoxLeavesOneAndEntersTheOther) {
     TfrmMain& f = ActiveForm();
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
+    auto* edtModeBottomRange = FindChild<TEdit>(f, "edtModeBottomRange");
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
+    auto* edtModeRangeSet = FindChild<TEdit>(f, "edtModeRangeSet");
     for (const bool windowManager : {false, true}) {
         SCOPED_TRACE(windowManager ? "with a window manager" : "without a window manager");
-        ASSERT_NO_FATAL_FAILURE(Enter(f.btnModeBlinkRd));
-        f.edtModeBottomRange->SetText(QStringLiteral("50"));
-        f.edtModeTopRange->SetText(QStringLiteral("100"));
-        f.edtModeRangeSet->SetText(QStringLiteral("500"));
-        ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
-        ASSERT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("120,000"));
+        ASSERT_NO_FATAL_FAILURE(Enter(FindChild<QPushButton>(f, "btnModeBlinkRd")));
+        edtModeBottomRange->SetText(QStringLiteral("50"));
+        edtModeTopRange->SetText(QStringLiteral("100"));
+        edtModeRangeSet->SetText(QStringLiteral("500"));
+        ASSERT_NO_FATAL_FAILURE(Enter(edtModeRangeSet));
+        ASSERT_EQ(edtModeRangeSet->Text(), QStringLiteral("120,000"));
 
         // Set point to top: the top's entry applies its bottom at once, and the set point's
         // watcher is gone.
-        f.edtModeBottomRange->SetText(QStringLiteral("200"));
+        edtModeBottomRange->SetText(QStringLiteral("200"));
         ASSERT_NO_FATAL_FAILURE(AboutBoxComesAndGoes());
-        ASSERT_NO_FATAL_FAILURE(
-            ClickAfterTheBox(f.edtModeTopRange, windowManager, f.edtModeRangeSet));
-        EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("200,000"));
-        f.edtModeRangeSet->SetText(QStringLiteral("500"));
-        EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("500"));
+        ASSERT_NO_FATAL_FAILURE(ClickAfterTheBox(edtModeTopRange, windowManager, edtModeRangeSet));
+        EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("200,000"));
+        edtModeRangeSet->SetText(QStringLiteral("500"));
+        EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("500"));
 
         // Top to set point: the set point's entry applies 1.2 times the top, and the top is
         // bounded no more, only its decimal-point rule follows it.
         ASSERT_NO_FATAL_FAILURE(AboutBoxComesAndGoes());
-        ASSERT_NO_FATAL_FAILURE(
-            ClickAfterTheBox(f.edtModeRangeSet, windowManager, f.edtModeTopRange));
-        EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("240,000"));
-        f.edtModeTopRange->SetText(QStringLiteral("1500"));
-        EXPECT_EQ(f.edtModeTopRange->Text(), QStringLiteral("1500"));
+        ASSERT_NO_FATAL_FAILURE(ClickAfterTheBox(edtModeRangeSet, windowManager, edtModeTopRange));
+        EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("240,000"));
+        edtModeTopRange->SetText(QStringLiteral("1500"));
+        EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("1500"));
         EXPECT_EQ(SelectedPosition(), 1);
         EXPECT_TRUE(boxes.empty());
     }
@@ -423,26 +452,29 @@ TEST_F(ModeTypingTest, AMoveBetweenFieldsAfterTheAboutBoxLeavesOneAndEntersTheOt
 TEST_F(ModeTypingTest, TheAboutBoxGivingTheFocusBackRunsNeitherExitNorEntry) {
     TfrmMain& f = ActiveForm();
     ASSERT_NO_FATAL_FAILURE(OpenModePage());
-    f.edtModeTopRange->SetText(QStringLiteral("100"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
-    Type(f.edtModeRangeSet, QStringLiteral("110"));
-    f.edtModeTopRange->SetText(QStringLiteral("50"));
+    auto* edtModeTopRange = FindChild<TEdit>(f, "edtModeTopRange");
+    edtModeTopRange->SetText(QStringLiteral("100"));
+    auto* edtModeRangeSet = FindChild<TEdit>(f, "edtModeRangeSet");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeRangeSet));
+    Type(edtModeRangeSet, QStringLiteral("110"));
+    edtModeTopRange->SetText(QStringLiteral("50"));
     ASSERT_NO_FATAL_FAILURE(AboutBoxComesAndGoes());
-    ASSERT_NO_FATAL_FAILURE(ClickAfterTheBox(f.edtModeRangeSet, false, f.edtModeRangeSet));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("110"));
-    QTest::keyClick(f.edtModeRangeSet, Qt::Key_0);
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("60,000"));
+    ASSERT_NO_FATAL_FAILURE(ClickAfterTheBox(edtModeRangeSet, false, edtModeRangeSet));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("110"));
+    QTest::keyClick(edtModeRangeSet, Qt::Key_0);
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("60,000"));
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ModeTypingTest, SetPointEnteredHoldingNoNumberBringsTheBox) {
     TfrmMain& f = ActiveForm();
-    f.edtModeTopRange->SetText(QStringLiteral("100"));
-    f.edtModeRangeSet->SetText(QStringLiteral("abc"));
-    ASSERT_NO_FATAL_FAILURE(Enter(f.edtModeRangeSet));
+    FindChild<TEdit>(f, "edtModeTopRange")->SetText(QStringLiteral("100"));
+    auto* edtModeRangeSet = FindChild<TEdit>(f, "edtModeRangeSet");
+    edtModeRangeSet->SetText(QStringLiteral("abc"));
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeRangeSet));
     EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("abc")});
-    Type(f.edtModeRangeSet, QStringLiteral("500"));
-    EXPECT_EQ(f.edtModeRangeSet->Text(), QStringLiteral("500"));
+    Type(edtModeRangeSet, QStringLiteral("500"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("500"));
 }
 
 TEST_F(ModeTypingTest, PageReadLetsTheTopMoveTheDecimalPoint) {
@@ -450,17 +482,18 @@ TEST_F(ModeTypingTest, PageReadLetsTheTopMoveTheDecimalPoint) {
     instrument.SetFloat(0x0A06, 500.0f);
     ActiveForm();
     ASSERT_NO_FATAL_FAILURE(Start());
-    Press(form->sbMode);
+    auto* sbMode = Child<TSpeedButton>("sbMode");
+    Press(sbMode);
     EXPECT_EQ(SelectedPosition(), 2);
     EXPECT_EQ(EnabledPositions(), "1100");
-    EXPECT_EQ(form->TopRangeMax, 999.9);
+    EXPECT_EQ(form->GetTopRangeMax(), 999.9);
 
     instrument.SetRegister(0x0A0C, 3);
     instrument.SetFloat(0x0A06, 1500.0f);
-    Press(form->sbMode);
+    Press(sbMode);
     EXPECT_EQ(SelectedPosition(), 1);
     EXPECT_EQ(EnabledPositions(), "1000");
-    EXPECT_EQ(form->TopRangeMax, 9999.0);
+    EXPECT_EQ(form->GetTopRangeMax(), 9999.0);
 }
 
 TEST_F(ModeTypingTest, PageReadWithAnUnchangedTopRunsNoRule) {
@@ -468,16 +501,18 @@ TEST_F(ModeTypingTest, PageReadWithAnUnchangedTopRunsNoRule) {
     instrument.SetFloat(0x0A06, 500.0f);
     ActiveForm();
     ASSERT_NO_FATAL_FAILURE(Start());
-    Press(form->sbMode);
+    auto* sbMode = Child<TSpeedButton>("sbMode");
+    Press(sbMode);
     ASSERT_EQ(SelectedPosition(), 2);
 
     // The same top again: its text does not change, so the position read stands.
-    Press(form->sbMode);
+    Press(sbMode);
     EXPECT_EQ(SelectedPosition(), 4);
-    EXPECT_FALSE(form->radioModeDecimalPointPos4->isEnabled());
-    EXPECT_EQ(form->TopRangeMax, 9.999);
-    ASSERT_NO_FATAL_FAILURE(Enter(form->edtModeTopRange));
-    EXPECT_EQ(form->edtModeTopRange->Text(), QStringLiteral("9,999"));
+    EXPECT_FALSE(Child<QRadioButton>("radioModeDecimalPointPos4")->isEnabled());
+    EXPECT_EQ(form->GetTopRangeMax(), 9.999);
+    auto* edtModeTopRange = Child<TEdit>("edtModeTopRange");
+    ASSERT_NO_FATAL_FAILURE(Enter(edtModeTopRange));
+    EXPECT_EQ(edtModeTopRange->Text(), QStringLiteral("9,999"));
 }
 
 TEST_F(ModeTypingTest, ConversionFailureInAPageReadEndsThePageSwitch) {
@@ -485,12 +520,12 @@ TEST_F(ModeTypingTest, ConversionFailureInAPageReadEndsThePageSwitch) {
     ASSERT_NO_FATAL_FAILURE(Start());
     // The bottom has the focus and so its watcher; the top is still empty when the bottom's
     // read sets the bottom's text.
-    ASSERT_NO_FATAL_FAILURE(Enter(form->edtModeBottomRange));
+    ASSERT_NO_FATAL_FAILURE(Enter(Child<TEdit>("edtModeBottomRange")));
     instrument.ClearFrames();
-    Press(form->sbMode);
+    Press(Child<TSpeedButton>("sbMode"));
     EXPECT_EQ(boxes, std::vector<QString>{NotAFloat("")});
-    EXPECT_EQ(form->CurrentPage, nullptr);
-    EXPECT_FALSE(form->gbMode->isVisible());
+    EXPECT_EQ(form->GetCurrentPage(), nullptr);
+    EXPECT_FALSE(Child<QGroupBox>("gbMode")->isVisible());
     const std::vector<std::string> frames = Frames();
     ASSERT_EQ(frames.size(), 7u);
     EXPECT_EQ(frames.back(), "01 03 0A 04 00 02 86 12");

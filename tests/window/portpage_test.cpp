@@ -12,13 +12,6 @@ const std::vector<std::string> kPageReads = {
     "01 03 08 02 00 01 27 AA",
     "01 03 08 03 00 01 76 6A",
 };
-// One exchange's misbehaviour of the given kind, with nothing else to it.
-sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    return m;
-}
-
 const std::string kNoAnswer = "Ошибка! Нет овета!";
 
 class PortPage : public WindowFixture {
@@ -26,9 +19,9 @@ protected:
     // Opens the page from the tool bar on a running line.
     void OpenPage() {
         Start();
-        Press(form->sbPort);
+        Press(Child<TSpeedButton>("sbPort"));
     }
-    std::string Errors() const { return form->lblErrors->text().toStdString(); }
+    std::string Errors() const { return Child<QLabel>("lblErrors")->text().toStdString(); }
     bool Red(const QWidget* control) const { return FontColor(control) == clRed(); }
     bool Normal(const QWidget* control) const { return FontColor(control) == clWindowText(); }
 };
@@ -40,21 +33,32 @@ TEST_F(PortPage, OpeningReadsTheFourSettingsInOrderAndShowsThem) {
     instrument.SetRegister(0x0803, 2);
     OpenPage();
     EXPECT_EQ(Frames(), kPageReads);
-    EXPECT_EQ(form->edtPortNetAddr->text(), QStringLiteral("5"));
-    EXPECT_EQ(form->UpDownPortNetAddr->Position(), 5);
-    EXPECT_EQ(form->cmbPortSpeed->currentText(), QStringLiteral("9600"));
-    EXPECT_EQ(form->cmbPortStopBit->currentText(), QStringLiteral("2"));
-    EXPECT_EQ(form->cmbPortParity->currentText(), QStringLiteral("Нечет"));
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             form->edtPortNetAddr, form->cmbPortSpeed, form->cmbPortStopBit, form->cmbPortParity})
+    auto* edtPortNetAddr = Child<TEdit>("edtPortNetAddr");
+    EXPECT_EQ(edtPortNetAddr->text(), QStringLiteral("5"));
+    EXPECT_EQ(Child<TUpDown>("UpDownPortNetAddr")->Position(), 5);
+    auto* cmbPortSpeed = Child<QComboBox>("cmbPortSpeed");
+    EXPECT_EQ(cmbPortSpeed->currentText(), QStringLiteral("9600"));
+    auto* cmbPortStopBit = Child<QComboBox>("cmbPortStopBit");
+    EXPECT_EQ(cmbPortStopBit->currentText(), QStringLiteral("2"));
+    auto* cmbPortParity = Child<QComboBox>("cmbPortParity");
+    EXPECT_EQ(cmbPortParity->currentText(), QStringLiteral("Нечет"));
+    for (QWidget* control : std::initializer_list<QWidget*>{edtPortNetAddr, cmbPortSpeed,
+                                                            cmbPortStopBit, cmbPortParity})
         EXPECT_TRUE(Normal(control));
     EXPECT_EQ(Errors(), "");
-    EXPECT_EQ(form->gbPort->title(), QStringLiteral("Порт"));
-    EXPECT_EQ(form->CurrentPage, form->gbPort);
+    auto* gbPort = Child<QGroupBox>("gbPort");
+    EXPECT_EQ(gbPort->title(), QStringLiteral("Порт"));
+    EXPECT_EQ(form->GetCurrentPage(), gbPort);
 }
 
 TEST_F(PortPage, AListShowsTheEntryOfTheRegisterValueOrNone) {
     OpenPage();
+    auto* cmbPortSpeed = Child<QComboBox>("cmbPortSpeed");
+    auto* btnPortSpeedRd = Child<QPushButton>("btnPortSpeedRd");
+    auto* cmbPortStopBit = Child<QComboBox>("cmbPortStopBit");
+    auto* btnPortStopBitRd = Child<QPushButton>("btnPortStopBitRd");
+    auto* cmbPortParity = Child<QComboBox>("cmbPortParity");
+    auto* btnPortParityRd = Child<QPushButton>("btnPortParityRd");
     struct Case {
         QComboBox* list;
         QAbstractButton* read;
@@ -62,19 +66,19 @@ TEST_F(PortPage, AListShowsTheEntryOfTheRegisterValueOrNone) {
         std::uint16_t value;
         int index;  // -1: no entry
     } cases[] = {
-        {form->cmbPortSpeed, form->btnPortSpeedRd, 0x0801, 3, 3},
-        {form->cmbPortSpeed, form->btnPortSpeedRd, 0x0801, 7, 7},
-        {form->cmbPortSpeed, form->btnPortSpeedRd, 0x0801, 8, -1},
-        {form->cmbPortStopBit, form->btnPortStopBitRd, 0x0802, 1, 1},
-        {form->cmbPortStopBit, form->btnPortStopBitRd, 0x0802, 2, -1},
-        {form->cmbPortParity, form->btnPortParityRd, 0x0803, 2, 2},
-        {form->cmbPortParity, form->btnPortParityRd, 0x0803, 3, -1},
-        {form->cmbPortParity, form->btnPortParityRd, 0x0803, 0, 0},
-        {form->cmbPortParity, form->btnPortParityRd, 0x0803, 0xFFFF, -1},
+        {cmbPortSpeed, btnPortSpeedRd, 0x0801, 3, 3},
+        {cmbPortSpeed, btnPortSpeedRd, 0x0801, 7, 7},
+        {cmbPortSpeed, btnPortSpeedRd, 0x0801, 8, -1},
+        {cmbPortStopBit, btnPortStopBitRd, 0x0802, 1, 1},
+        {cmbPortStopBit, btnPortStopBitRd, 0x0802, 2, -1},
+        {cmbPortParity, btnPortParityRd, 0x0803, 2, 2},
+        {cmbPortParity, btnPortParityRd, 0x0803, 3, -1},
+        {cmbPortParity, btnPortParityRd, 0x0803, 0, 0},
+        {cmbPortParity, btnPortParityRd, 0x0803, 0xFFFF, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        form->lblErrors->setText(QStringLiteral("прежняя ошибка"));
+        Child<QLabel>("lblErrors")->setText(QStringLiteral("прежняя ошибка"));
         SetFontColor(c.list, clRed());
         instrument.SetRegister(c.reg, c.value);
         Press(c.read);
@@ -85,7 +89,7 @@ TEST_F(PortPage, AListShowsTheEntryOfTheRegisterValueOrNone) {
         EXPECT_TRUE(Normal(c.list));
         EXPECT_EQ(Errors(), "");
     }
-    EXPECT_EQ(form->cmbPortSpeed->itemText(7), QStringLiteral("115200"));
+    EXPECT_EQ(cmbPortSpeed->itemText(7), QStringLiteral("115200"));
 }
 
 TEST_F(PortPage, ANetworkAddressReadIsHeldWithinOneTo247) {
@@ -96,15 +100,16 @@ TEST_F(PortPage, ANetworkAddressReadIsHeldWithinOneTo247) {
     for (auto [value, shown] : cases) {
         SCOPED_TRACE(value);
         instrument.SetRegister(0x0800, value);
-        Press(form->btnPortNetAddrRd);
-        EXPECT_EQ(form->edtPortNetAddr->text(), QString::fromUtf8(shown));
-        EXPECT_EQ(IntToStr(form->UpDownPortNetAddr->Position()), QString::fromUtf8(shown));
+        Press(Child<QPushButton>("btnPortNetAddrRd"));
+        EXPECT_EQ(Child<TEdit>("edtPortNetAddr")->text(), QString::fromUtf8(shown));
+        EXPECT_EQ(IntToStr(Child<TUpDown>("UpDownPortNetAddr")->Position()),
+                  QString::fromUtf8(shown));
     }
 }
 
 TEST_F(PortPage, TypedAddressesEndAsANumberFromOneTo247) {
     CreateForm();
-    TEdit* edit = form->edtPortNetAddr;
+    TEdit* edit = Child<TEdit>("edtPortNetAddr");
     enum class Edit { Replace, Append, Delete };
     struct Case {
         const char* name;
@@ -120,10 +125,11 @@ TEST_F(PortPage, TypedAddressesEndAsANumberFromOneTo247) {
         {"a third digit making 500", Edit::Append, "00", "247"},
         {"the text deleted", Edit::Delete, "", "5"},
     };
+    auto* UpDownPortNetAddr = Child<TUpDown>("UpDownPortNetAddr");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         edit->SetText(QStringLiteral("5"));
-        ASSERT_EQ(form->UpDownPortNetAddr->Position(), 5);
+        ASSERT_EQ(UpDownPortNetAddr->Position(), 5);
         edit->setFocus();
         switch (c.how) {
             case Edit::Replace:
@@ -139,7 +145,7 @@ TEST_F(PortPage, TypedAddressesEndAsANumberFromOneTo247) {
         }
         QTest::keyClicks(edit, QString::fromUtf8(c.keys));
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
-        EXPECT_EQ(IntToStr(form->UpDownPortNetAddr->Position()), QString::fromUtf8(c.shown));
+        EXPECT_EQ(IntToStr(UpDownPortNetAddr->Position()), QString::fromUtf8(c.shown));
     }
 }
 
@@ -147,37 +153,46 @@ TEST_F(PortPage, ReadAllFailuresMarkTheirControlsAndTheLabelShowsTheLastRead) {
     instrument.MisbehaveOn(0x0800, Misbehave(sim::Misbehaviour::Kind::Silent));
     OpenPage();
     EXPECT_EQ(Frames(), kPageReads);
-    EXPECT_TRUE(Red(form->edtPortNetAddr));
-    EXPECT_TRUE(Normal(form->cmbPortSpeed));
+    auto* edtPortNetAddr = Child<TEdit>("edtPortNetAddr");
+    EXPECT_TRUE(Red(edtPortNetAddr));
+    EXPECT_TRUE(Normal(Child<QComboBox>("cmbPortSpeed")));
     EXPECT_EQ(Errors(), "");
 
     instrument.Behave();
     instrument.SetRegister(0x0803, 1);
-    Press(form->sbPort);
-    ASSERT_EQ(form->cmbPortParity->currentIndex(), 1);
+    auto* sbPort = Child<TSpeedButton>("sbPort");
+    Press(sbPort);
+    auto* cmbPortParity = Child<QComboBox>("cmbPortParity");
+    ASSERT_EQ(cmbPortParity->currentIndex(), 1);
     instrument.MisbehaveOn(0x0803, Misbehave(sim::Misbehaviour::Kind::Silent));
-    Press(form->sbPort);
-    EXPECT_TRUE(Normal(form->edtPortNetAddr));
-    EXPECT_TRUE(Red(form->cmbPortParity));
-    EXPECT_EQ(form->cmbPortParity->currentIndex(), 1);  // kept, now red
+    Press(sbPort);
+    EXPECT_TRUE(Normal(edtPortNetAddr));
+    EXPECT_TRUE(Red(cmbPortParity));
+    EXPECT_EQ(cmbPortParity->currentIndex(), 1);  // kept, now red
     EXPECT_EQ(Errors(), kNoAnswer);
 }
 
 TEST_F(PortPage, ASilentInstrumentFailsAllFourReadsAndThePageIsShown) {
     Start();
     instrument.SetSilent(true);
-    Press(form->sbPort);
+    Press(Child<TSpeedButton>("sbPort"));
     EXPECT_EQ(Frames(), kPageReads);
     for (QWidget* control : std::initializer_list<QWidget*>{
-             form->edtPortNetAddr, form->cmbPortSpeed, form->cmbPortStopBit, form->cmbPortParity})
+             Child<TEdit>("edtPortNetAddr"), Child<QComboBox>("cmbPortSpeed"),
+             Child<QComboBox>("cmbPortStopBit"), Child<QComboBox>("cmbPortParity")})
         EXPECT_TRUE(Red(control));
     EXPECT_EQ(Errors(), kNoAnswer);
-    EXPECT_EQ(form->CurrentPage, form->gbPort);
-    EXPECT_TRUE(form->gbPort->isVisible());
+    auto* gbPort = Child<QGroupBox>("gbPort");
+    EXPECT_EQ(form->GetCurrentPage(), gbPort);
+    EXPECT_TRUE(gbPort->isVisible());
 }
 
 TEST_F(PortPage, WritesSendTheIndexOrAddressAndShowItAgain) {
     OpenPage();
+    auto* edtPortNetAddr = Child<TEdit>("edtPortNetAddr");
+    auto* cmbPortSpeed = Child<QComboBox>("cmbPortSpeed");
+    auto* cmbPortStopBit = Child<QComboBox>("cmbPortStopBit");
+    auto* cmbPortParity = Child<QComboBox>("cmbPortParity");
     struct Case {
         const char* name;
         std::function<void()> choose;
@@ -187,20 +202,23 @@ TEST_F(PortPage, WritesSendTheIndexOrAddressAndShowItAgain) {
         std::uint16_t stored;
         std::string frame;
     } cases[] = {
-        {"address", [this] { form->edtPortNetAddr->SetText(QStringLiteral("5")); },
-         form->btnPortNetAddrWr, form->edtPortNetAddr, 0x0800, 5,
+        {"address", [edtPortNetAddr] { edtPortNetAddr->SetText(QStringLiteral("5")); },
+         Child<QPushButton>("btnPortNetAddrWr"), edtPortNetAddr, 0x0800, 5,
          "01 10 08 00 00 01 02 00 05 EF 93"},
-        {"speed", [this] { form->cmbPortSpeed->setCurrentIndex(3); }, form->btnPortSpeedWr,
-         form->cmbPortSpeed, 0x0801, 3, "01 10 08 01 00 01 02 00 03 6E 40"},
-        {"stop bits", [this] { form->cmbPortStopBit->setCurrentIndex(1); }, form->btnPortStopBitWr,
-         form->cmbPortStopBit, 0x0802, 1, "01 10 08 02 00 01 02 00 01 EF B2"},
-        {"parity", [this] { form->cmbPortParity->setCurrentIndex(2); }, form->btnPortParityWr,
-         form->cmbPortParity, 0x0803, 2, "01 10 08 03 00 01 02 00 02 AE 62"},
+        {"speed", [cmbPortSpeed] { cmbPortSpeed->setCurrentIndex(3); },
+         Child<QPushButton>("btnPortSpeedWr"), cmbPortSpeed, 0x0801, 3,
+         "01 10 08 01 00 01 02 00 03 6E 40"},
+        {"stop bits", [cmbPortStopBit] { cmbPortStopBit->setCurrentIndex(1); },
+         Child<QPushButton>("btnPortStopBitWr"), cmbPortStopBit, 0x0802, 1,
+         "01 10 08 02 00 01 02 00 01 EF B2"},
+        {"parity", [cmbPortParity] { cmbPortParity->setCurrentIndex(2); },
+         Child<QPushButton>("btnPortParityWr"), cmbPortParity, 0x0803, 2,
+         "01 10 08 03 00 01 02 00 02 AE 62"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.choose();
-        form->lblErrors->setText(QStringLiteral("прежняя ошибка"));
+        Child<QLabel>("lblErrors")->setText(QStringLiteral("прежняя ошибка"));
         SetFontColor(c.control, clRed());
         instrument.ClearFrames();
         Press(c.write);
@@ -209,24 +227,25 @@ TEST_F(PortPage, WritesSendTheIndexOrAddressAndShowItAgain) {
         EXPECT_TRUE(Normal(c.control));
         EXPECT_EQ(Errors(), "");
     }
-    EXPECT_EQ(form->edtPortNetAddr->text(), QStringLiteral("5"));
-    EXPECT_EQ(form->cmbPortParity->currentText(), QStringLiteral("Нечет"));
+    EXPECT_EQ(edtPortNetAddr->text(), QStringLiteral("5"));
+    EXPECT_EQ(cmbPortParity->currentText(), QStringLiteral("Нечет"));
 }
 
 TEST_F(PortPage, AWrittenSettingChangesOnlyTheInstrument) {
     OpenPage();
-    const int pcSpeed = form->cmbSpeed->currentIndex();
-    form->edtPortNetAddr->SetText(QStringLiteral("5"));
-    Press(form->btnPortNetAddrWr);
-    form->cmbPortSpeed->setCurrentIndex(7);
-    Press(form->btnPortSpeedWr);
+    auto* cmbSpeed = Child<QComboBox>("cmbSpeed");
+    const int pcSpeed = cmbSpeed->currentIndex();
+    Child<TEdit>("edtPortNetAddr")->SetText(QStringLiteral("5"));
+    Press(Child<QPushButton>("btnPortNetAddrWr"));
+    Child<QComboBox>("cmbPortSpeed")->setCurrentIndex(7);
+    Press(Child<QPushButton>("btnPortSpeedWr"));
     instrument.ClearFrames();
-    Press(form->btnPortParityRd);
+    Press(Child<QPushButton>("btnPortParityRd"));
     // Still device 1 at the PC's own speed: the reply arrived and was taken.
     EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 08 03 00 01 76 6A"});
     EXPECT_EQ(Errors(), "");
     EXPECT_EQ(instrument.Line().speed, 9600u);
-    EXPECT_EQ(form->cmbSpeed->currentIndex(), pcSpeed);
+    EXPECT_EQ(cmbSpeed->currentIndex(), pcSpeed);
     EXPECT_EQ(form->GetDeviceNumber(), 1);
     EXPECT_EQ(form->GetSpeedNumber(), 3);
 }
@@ -239,43 +258,48 @@ TEST_F(PortPage, AListWriteWithNoEntrySendsNothing) {
     ASSERT_EQ(Errors(), kNoAnswer);
     instrument.ClearFrames();
     for (QAbstractButton* write :
-         {form->btnPortSpeedWr, form->btnPortStopBitWr, form->btnPortParityWr})
+         {Child<QPushButton>("btnPortSpeedWr"), Child<QPushButton>("btnPortStopBitWr"),
+          Child<QPushButton>("btnPortParityWr")})
         Press(write);
     EXPECT_EQ(instrument.FrameCount(), 0u);
     EXPECT_EQ(Errors(), kNoAnswer);
-    EXPECT_TRUE(Normal(form->cmbPortSpeed));
-    EXPECT_TRUE(Normal(form->cmbPortStopBit));
-    EXPECT_TRUE(Red(form->cmbPortParity));
+    EXPECT_TRUE(Normal(Child<QComboBox>("cmbPortSpeed")));
+    EXPECT_TRUE(Normal(Child<QComboBox>("cmbPortStopBit")));
+    EXPECT_TRUE(Red(Child<QComboBox>("cmbPortParity")));
 }
 
 TEST_F(PortPage, AFailedWriteKeepsTheChoiceInRed) {
     OpenPage();
-    form->cmbPortSpeed->setCurrentIndex(3);
+    auto* cmbPortSpeed = Child<QComboBox>("cmbPortSpeed");
+    cmbPortSpeed->setCurrentIndex(3);
     instrument.MisbehaveOn(0x0801, Misbehave(sim::Misbehaviour::Kind::Silent));
-    Press(form->btnPortSpeedWr);
-    EXPECT_EQ(form->cmbPortSpeed->currentIndex(), 3);
-    EXPECT_TRUE(Red(form->cmbPortSpeed));
+    Press(Child<QPushButton>("btnPortSpeedWr"));
+    EXPECT_EQ(cmbPortSpeed->currentIndex(), 3);
+    EXPECT_TRUE(Red(cmbPortSpeed));
     EXPECT_EQ(Errors(), kNoAnswer);
 }
 
 TEST_F(PortPage, AfterStopNoButtonSendsOrChangesAnything) {
     instrument.MisbehaveOn(0x0803, Misbehave(sim::Misbehaviour::Kind::Silent));
     OpenPage();
-    form->cmbPortSpeed->setCurrentIndex(2);
+    auto* cmbPortSpeed = Child<QComboBox>("cmbPortSpeed");
+    cmbPortSpeed->setCurrentIndex(2);
     Stop();
     instrument.ClearFrames();
     for (QAbstractButton* button :
-         {form->btnPortNetAddrRd, form->btnPortNetAddrWr, form->btnPortSpeedRd,
-          form->btnPortSpeedWr, form->btnPortStopBitRd, form->btnPortStopBitWr,
-          form->btnPortParityRd, form->btnPortParityWr})
+         {Child<QPushButton>("btnPortNetAddrRd"), Child<QPushButton>("btnPortNetAddrWr"),
+          Child<QPushButton>("btnPortSpeedRd"), Child<QPushButton>("btnPortSpeedWr"),
+          Child<QPushButton>("btnPortStopBitRd"), Child<QPushButton>("btnPortStopBitWr"),
+          Child<QPushButton>("btnPortParityRd"), Child<QPushButton>("btnPortParityWr")})
         Press(button);
     EXPECT_EQ(instrument.FrameCount(), 0u);
     EXPECT_EQ(Errors(), kNoAnswer);
-    EXPECT_TRUE(Red(form->cmbPortParity));
-    EXPECT_TRUE(Normal(form->cmbPortSpeed));
+    EXPECT_TRUE(Red(Child<QComboBox>("cmbPortParity")));
+    EXPECT_TRUE(Normal(cmbPortSpeed));
     // The field rule needs no line.
-    form->edtPortNetAddr->SetText(QStringLiteral("999"));
-    EXPECT_EQ(form->edtPortNetAddr->text(), QStringLiteral("247"));
+    auto* edtPortNetAddr = Child<TEdit>("edtPortNetAddr");
+    edtPortNetAddr->SetText(QStringLiteral("999"));
+    EXPECT_EQ(edtPortNetAddr->text(), QStringLiteral("247"));
 }
 
 }  // namespace

@@ -86,6 +86,36 @@ TEST(RegisterMap, CodesOutsideTheTableHaveNoSpan) {
     }
 }
 
+// A buffer whose bytes start as given, the rest zero.
+TValueBuffer BufferOf(const Bytes& head) {
+    TValueBuffer buffer{};
+    for (std::size_t i = 0; i < head.size(); ++i)
+        SetByteAt(buffer, i, head[i]);
+    return buffer;
+}
+Bytes Head(const TValueBuffer& buffer, std::size_t n) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < n; ++i)
+        bytes.push_back(ByteAt(buffer, i));
+    return bytes;
+}
+
+// Byte 2i is the low byte of word i and byte 2i+1 its high byte, whatever the host's order.
+TEST(ValueBuffer, BytesAreTheWordsLowByteFirst) {
+    TValueBuffer buffer{};
+    buffer[0] = 0x4241;
+    buffer[1] = 0x0043;
+    buffer[ValueBufferWords - 1] = 0x7A79;
+    EXPECT_EQ(Head(buffer, 4), (Bytes{0x41, 0x42, 0x43, 0x00}));
+    EXPECT_EQ(ByteAt(buffer, ValueBufferSize - 2), 0x79);
+    EXPECT_EQ(ByteAt(buffer, ValueBufferSize - 1), 0x7A);
+
+    SetByteAt(buffer, 1, 0x5A);
+    SetByteAt(buffer, 2, 0xC0);
+    EXPECT_EQ(buffer[0], 0x5A41);
+    EXPECT_EQ(buffer[1], 0x00C0);
+}
+
 TEST(ClearLeadingText, ClearsOnlyUpToTheFirstZeroByte) {
     struct Case {
         Bytes before;
@@ -96,40 +126,39 @@ TEST(ClearLeadingText, ClearsOnlyUpToTheFirstZeroByte) {
         {{0x01, 0x00, 0x02, 0x00}, {0x00, 0x00, 0x02, 0x00}},
         {{0x31, 0x32, 0x33, 0x34}, {0x00, 0x00, 0x00, 0x00}},
     };
-    for (Case& c : cases) {
-        // One byte beyond the size given must survive even when no zero byte stops the clearing.
-        Bytes buffer = c.before;
-        buffer.push_back(0x77);
-        ClearLeadingText(buffer.data(), c.before.size());
-        EXPECT_EQ(Bytes(buffer.begin(), buffer.end() - 1), c.after);
-        EXPECT_EQ(buffer.back(), 0x77);
+    for (const Case& c : cases) {
+        TValueBuffer buffer = BufferOf(c.before);
+        ClearLeadingText(buffer);
+        EXPECT_EQ(Head(buffer, c.before.size()), c.after);
     }
+    // A buffer without a zero byte is cleared to its end, and no further.
+    TValueBuffer full;
+    full.fill(0x7777);
+    ClearLeadingText(full);
+    EXPECT_EQ(full, TValueBuffer{});
 }
 
-TEST(Encodings, U16IsWordZeroInHostOrder) {
-    std::uint8_t buffer[4] = {0xAA, 0xBB, 0xCC, 0xDD};
+TEST(Encodings, U16IsWordZero) {
+    TValueBuffer buffer = BufferOf({0xAA, 0xBB, 0xCC, 0xDD});
     PutU16(buffer, 0x1234);
-    std::uint16_t word;
-    std::memcpy(&word, buffer, 2);
-    EXPECT_EQ(word, 0x1234);
-    EXPECT_EQ(buffer[2], 0xCC);
+    EXPECT_EQ(buffer[0], 0x1234);
+    EXPECT_EQ(Head(buffer, 4), (Bytes{0x34, 0x12, 0xCC, 0xDD}));
     EXPECT_EQ(GetU16(buffer), 0x1234);
 }
 
 TEST(Encodings, F32CarriesTheLowHalfOfItsPatternInTheFirstRegister) {
-    std::uint8_t buffer[4] = {};
+    TValueBuffer buffer{};
     PutF32(buffer, 1.5f);
-    std::uint16_t words[2];
-    std::memcpy(words, buffer, 4);
-    EXPECT_EQ(words[0], 0x0000);
-    EXPECT_EQ(words[1], 0x3FC0);
+    EXPECT_EQ(buffer[0], 0x0000);
+    EXPECT_EQ(buffer[1], 0x3FC0);
+    EXPECT_EQ(Head(buffer, 4), (Bytes{0x00, 0x00, 0xC0, 0x3F}));
 
     for (float value : {1.5f, -0.1f, 9999.0f, 0.0f, -1e-30f}) {
         PutF32(buffer, value);
         EXPECT_EQ(GetF32(buffer), value);
     }
-    const std::uint16_t twoRegisters[2] = {0x0000, 0x3FC0};
-    std::memcpy(buffer, twoRegisters, 4);
+    buffer[0] = 0x0000;
+    buffer[1] = 0x3FC0;
     EXPECT_EQ(GetF32(buffer), 1.5f);
 }
 
@@ -144,37 +173,40 @@ TEST(Encodings, TextIsReadUpToItsFirstZeroAndNeverBeyondItsBytes) {
         {{0, 'A', 'B'}, 6, ""},
         {{'W', 'X', 'Y', 'Z'}, 0, ""},
     };
-    for (const Case& c : cases) {
-        Bytes buffer = c.buffer;
-        buffer.resize(32, 0);
-        EXPECT_EQ(GetText(buffer.data(), c.bytes), c.shown);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(GetText(BufferOf(c.buffer), c.bytes), c.shown);
+    // A text that fills the whole buffer ends with it.
+    EXPECT_EQ(GetText(BufferOf(Bytes(ValueBufferSize, 'f')), 1000),
+              QByteArray(ValueBufferSize, 'f'));
 }
 
+// The worked buffer: 1.5 just read, then a two-character text written as a 6-byte parameter.
 TEST(Encodings, TextWriteCopiesTheTextWithItsZeroAndLeavesTheRest) {
-    std::uint8_t buffer[6] = {0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00};
-    PutText(buffer, sizeof buffer, "AB");
-    const std::uint8_t expected[6] = {0x41, 0x42, 0x00, 0x3F, 0x00, 0x00};
-    EXPECT_EQ(0, std::memcmp(buffer, expected, 6));
+    TValueBuffer buffer = BufferOf({0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00});
+    ClearLeadingText(buffer);
+    EXPECT_EQ(Head(buffer, 6), (Bytes{0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00}));
+    PutText(buffer, "AB");
+    EXPECT_EQ(Head(buffer, 6), (Bytes{0x41, 0x42, 0x00, 0x3F, 0x00, 0x00}));
+    // The registers that go out: 4241, 3F00, 0000.
+    EXPECT_EQ(buffer[0], 0x4241);
+    EXPECT_EQ(buffer[1], 0x3F00);
+    EXPECT_EQ(buffer[2], 0x0000);
 }
 
 TEST(Encodings, TextTooLongForTheBufferIsCutSoItsZeroStillFits) {
-    std::array<std::uint8_t, ValueBufferSize + 8> memory;
-    memory.fill(0x55);
-    const QByteArray text(250, 'n');
-    PutText(memory.data(), ValueBufferSize, text);
-    EXPECT_EQ(GetText(memory.data(), ValueBufferSize), QByteArray(ValueBufferSize - 1, 'n'));
-    EXPECT_EQ(memory[ValueBufferSize - 1], 0);
-    for (std::size_t i = ValueBufferSize; i < memory.size(); ++i)
-        EXPECT_EQ(memory[i], 0x55) << i;
+    TValueBuffer buffer;
+    buffer.fill(0x5555);
+    PutText(buffer, QByteArray(250, 'n'));
+    EXPECT_EQ(GetText(buffer, ValueBufferSize), QByteArray(ValueBufferSize - 1, 'n'));
+    EXPECT_EQ(ByteAt(buffer, ValueBufferSize - 1), 0);
 
     // A text that just fits keeps every character.
-    PutText(memory.data(), ValueBufferSize, QByteArray(ValueBufferSize - 1, 'f'));
-    EXPECT_EQ(GetText(memory.data(), ValueBufferSize), QByteArray(ValueBufferSize - 1, 'f'));
+    PutText(buffer, QByteArray(ValueBufferSize - 1, 'f'));
+    EXPECT_EQ(GetText(buffer, ValueBufferSize), QByteArray(ValueBufferSize - 1, 'f'));
 }
 
 TEST(Encodings, FlagsAreBitsOfWordZero) {
-    std::uint8_t buffer[2];
+    TValueBuffer buffer{};
     PutU16(buffer, 0x8005);
     const bool expected[16] = {true,  false, true,  false, false, false, false, false,
                                false, false, false, false, false, false, false, true};
@@ -203,64 +235,66 @@ TEST(ErrorText, KnownCodesHaveTheirTextsAndEveryOtherCodeNone) {
         EXPECT_EQ(TfrmMain::ErrorText(code), QString::fromUtf8(text)) << code;
 }
 
-// One exchange's misbehaviour of the given kind, with nothing else to it.
-sim::Misbehaviour Misbehave(sim::Misbehaviour::Kind kind) {
-    sim::Misbehaviour m;
-    m.kind = kind;
-    return m;
-}
-
 // The window's own selection and request road, on a running line.
 class RequestRoad : public WindowFixture {
 protected:
-    void Fill(const Bytes& bytes) {
-        std::memset(form->ValueBuffer, 0, ValueBufferSize);
-        std::memcpy(form->ValueBuffer, bytes.data(), bytes.size());
+    // Leaves the buffer starting with the given bytes, as a read of the unit puts them there.
+    void ReadIntoTheBuffer(const std::string& bytes) {
+        instrument.SetText(0x0A0E, bytes, 3);
+        ASSERT_EQ(form->RequestRead(pcUnit), 0);
+        instrument.ClearFrames();
     }
-    Bytes Head(std::size_t n) const { return Bytes(form->ValueBuffer, form->ValueBuffer + n); }
+    Bytes BufferHead(std::size_t n) const { return Head(form->GetValueBuffer(), n); }
 };
 
 TEST_F(RequestRoad, ACodeOutsideTheTableKeepsTheSelectionButStillClears) {
-    CreateForm();
-    Fill({0x41, 0x42, 0x00, 0x43});
+    Start();
+    ReadIntoTheBuffer(std::string("AB\0C", 4));
     form->SelectRegister(pcDeadSpace);
-    EXPECT_EQ(form->RegAddress, 0x0A00);
-    EXPECT_EQ(form->RegBytes, 4);
-    EXPECT_EQ(Head(4), (Bytes{0x00, 0x00, 0x00, 0x43}));
+    EXPECT_EQ(form->GetRegAddress(), 0x0A00);
+    EXPECT_EQ(form->GetRegBytes(), 4);
+    EXPECT_EQ(BufferHead(4), (Bytes{0x00, 0x00, 0x00, 0x43}));
+    // The read of the unit leaves its own selection; a code outside the table keeps it.
     for (int code : {25, -1}) {
-        Fill({0x58, 0x59, 0x00, 0x43});
+        ReadIntoTheBuffer(std::string("XY\0C", 4));
         form->SelectRegister(code);
-        EXPECT_EQ(form->RegAddress, 0x0A00) << code;
-        EXPECT_EQ(form->RegBytes, 4) << code;
-        EXPECT_EQ(Head(4), (Bytes{0x00, 0x00, 0x00, 0x43})) << code;
+        EXPECT_EQ(form->GetRegAddress(), 0x0A0E) << code;
+        EXPECT_EQ(form->GetRegBytes(), 6) << code;
+        EXPECT_EQ(BufferHead(4), (Bytes{0x00, 0x00, 0x00, 0x43})) << code;
     }
 }
 
 TEST_F(RequestRoad, AFloatGoesOutLowHalfFirstAndComesBackTheSame) {
     Start();
+    // 1.5 read from the real signal's bottom stands in the buffer; the selection of the dead zone
+    // clears nothing before its first zero byte, so the write sends it on.
+    instrument.SetFloat(0x0A08, 1.5f);
+    ASSERT_EQ(form->RequestRead(pcRElSignalBottomRange), 0);
+    instrument.ClearFrames();
     form->SelectRegister(pcDeadSpace);
-    PutF32(form->ValueBuffer, 1.5f);
     EXPECT_EQ(form->RequestWrite(), 0);
     EXPECT_EQ(Frames(), std::vector<std::string>{"01 10 0A 00 00 02 04 00 00 3F C0 9C AF"});
     EXPECT_EQ(instrument.Float(0x0A00), 1.5f);
 
     instrument.SetFloat(0x0A04, -12.25f);
     EXPECT_EQ(form->RequestRead(pcBottomRange), 0);
-    EXPECT_EQ(GetF32(form->ValueBuffer), -12.25f);
+    EXPECT_EQ(GetF32(form->GetValueBuffer()), -12.25f);
 }
 
 TEST_F(RequestRoad, ATextWriteCarriesWhatLiesBehindItsZero) {
     Start();
     instrument.SetFloat(0x0A00, 1.5f);
     ASSERT_EQ(form->RequestRead(pcDeadSpace), 0);
-    ASSERT_EQ(Head(4), (Bytes{0x00, 0x00, 0xC0, 0x3F}));
+    ASSERT_EQ(BufferHead(4), (Bytes{0x00, 0x00, 0xC0, 0x3F}));
 
-    form->SelectRegister(pcUnit);  // nothing before the first zero byte: nothing cleared
-    PutText(form->ValueBuffer, ValueBufferSize, "AB");
-    EXPECT_EQ(Head(6), (Bytes{0x41, 0x42, 0x00, 0x3F, 0x00, 0x00}));
+    // The name's selection clears nothing before the first zero byte; the name and its zero go
+    // in front of what the float left.
+    Child<TEdit>("edtInformationDevName")->setText(QStringLiteral("AB"));
     instrument.ClearFrames();
-    EXPECT_EQ(form->RequestWrite(), 0);
-    EXPECT_EQ(Frames(), std::vector<std::string>{"01 10 0A 0E 00 03 06 42 41 3F 00 00 00 99 94"});
+    form->WriteDevName();
+    EXPECT_EQ(BufferHead(6), (Bytes{0x41, 0x42, 0x00, 0x3F, 0x00, 0x00}));
+    EXPECT_EQ(Frames(), std::vector<std::string>{"01 10 0B 00 00 0A 14 42 41 3F 00 00 00 00 00 00 "
+                                                 "00 00 00 00 00 00 00 00 00 00 00 46 F9"});
 }
 
 TEST_F(RequestRoad, ATextReadOfSixFullBytesShowsAllSix) {
@@ -268,40 +302,41 @@ TEST_F(RequestRoad, ATextReadOfSixFullBytesShowsAllSix) {
     instrument.SetText(0x0007, "-12.34", 3);
     ASSERT_EQ(form->RequestRead(pcValueText), 0);
     EXPECT_EQ(Frames(), std::vector<std::string>{"01 03 00 07 00 03 B4 0A"});
-    EXPECT_EQ(GetText(form->ValueBuffer, form->RegBytes), QByteArray("-12.34"));
+    EXPECT_EQ(GetText(form->GetValueBuffer(), form->GetRegBytes()), QByteArray("-12.34"));
 }
 
 TEST_F(RequestRoad, RequestsGoToTheLowByteOfTheDeviceNumber) {
     Start();
     instrument.SetAddress(2);
-    form->DeviceNumber = 0x0102;
+    form->SetDeviceNumber(0x0102);
     EXPECT_EQ(form->RequestRead(pcDeadSpace), 0);
     EXPECT_EQ(Frames(), std::vector<std::string>{"02 03 0A 00 00 02 C7 E0"});
 }
 
 TEST_F(RequestRoad, TheOutcomeMarksOnlyItsControlAndSetsTheLabel) {
     Start();
-    QWidget* failed = form->edtInformationProgVer;
-    QWidget* other = form->edtInformationDevName;
+    QWidget* failed = Child<TEdit>("edtInformationProgVer");
+    QWidget* other = Child<TEdit>("edtInformationDevName");
 
     instrument.MisbehaveNext(Misbehave(sim::Misbehaviour::Kind::FlipCrcBit));
     const TLinkResult bad = form->RequestRead(pcProgVer);
     EXPECT_EQ(bad, ecBadCrc);
     form->ReportResult(bad, failed);
     EXPECT_EQ(FontColor(failed), clRed());
-    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("Ошибка! Неверная контрольная сумма!"));
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    EXPECT_EQ(lblErrors->text(), QStringLiteral("Ошибка! Неверная контрольная сумма!"));
 
     // A failure without a text still marks, and empties the label.
     form->ReportResult(-3, other);
     EXPECT_EQ(FontColor(other), clRed());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(lblErrors->text(), QString());
 
     form->ReportResult(ecNoAnswer, nullptr);
-    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("Ошибка! Нет овета!"));
+    EXPECT_EQ(lblErrors->text(), QStringLiteral("Ошибка! Нет овета!"));
     form->ReportResult(0, other);
     EXPECT_EQ(FontColor(other), clWindowText());
     EXPECT_EQ(FontColor(failed), clRed());
-    EXPECT_EQ(form->lblErrors->text(), QString());
+    EXPECT_EQ(lblErrors->text(), QString());
 }
 
 TEST_F(RequestRoad, WithoutALineNothingIsSent) {

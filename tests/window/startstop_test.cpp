@@ -27,14 +27,15 @@ const std::vector<std::string> kInformationPageReads = {
 class StartStop : public WindowFixture {
 protected:
     std::array<TAction*, 5> PageActions() const {
-        return {form->ActionMode, form->ActionPort, form->ActionCalibration,
-                form->ActionInformation, form->ActionData};
+        return {Child<TAction>("ActionMode"), Child<TAction>("ActionPort"),
+                Child<TAction>("ActionCalibration"), Child<TAction>("ActionInformation"),
+                Child<TAction>("ActionData")};
     }
 
     void ExpectRunning(bool running) {
-        EXPECT_EQ(form->Adapter != nullptr, running);
-        EXPECT_EQ(form->ActionStart->isEnabled(), !running);
-        EXPECT_EQ(form->ActionStop->isEnabled(), running);
+        EXPECT_EQ(form->GetAdapter() != nullptr, running);
+        EXPECT_EQ(Child<TAction>("ActionStart")->isEnabled(), !running);
+        EXPECT_EQ(Child<TAction>("ActionStop")->isEnabled(), running);
         for (TAction* action : PageActions())
             EXPECT_EQ(action->isEnabled(), running);
     }
@@ -46,34 +47,35 @@ protected:
         const auto in = [frame](const QWidget* w) {
             return QRect(frame->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size());
         };
-        const QRect toolBar = in(form->pnlToolBar);
-        const QRect panel = in(form->pnlMainPanel);
-        const QRect status = in(form->StatusBar1);
+        const QRect toolBar = in(Child<QFrame>("pnlToolBar"));
+        const QRect panel = in(Child<QFrame>("pnlMainPanel"));
+        const QRect status = in(Child<QStatusBar>("StatusBar1"));
         return QRect(QPoint(panel.right() + 1, toolBar.bottom() + 1),
                      QPoint(toolBar.right(), status.top() - 1));
     }
 
     void ExpectShown(QGroupBox* page, const QString& title) {
-        EXPECT_EQ(form->CurrentPage, page);
+        EXPECT_EQ(form->GetCurrentPage(), page);
         EXPECT_TRUE(page->isVisible());
         EXPECT_EQ(page->title(), title);
         EXPECT_EQ(page->geometry(), PageArea(page));
-        for (QGroupBox* other :
-             {form->gbMode, form->gbPort, form->gbCalibration, form->gbInformation, form->gbData})
+        for (QGroupBox* other : {Child<QGroupBox>("gbMode"), Child<QGroupBox>("gbPort"),
+                                 Child<QGroupBox>("gbCalibration"),
+                                 Child<QGroupBox>("gbInformation"), Child<QGroupBox>("gbData")})
             if (other != page) {
                 EXPECT_FALSE(other->isVisible()) << other->objectName().toStdString();
             }
     }
 
     void ExpectTimerOff() {
-        EXPECT_EQ(form->Timer->Interval(), 0);
-        EXPECT_FALSE(form->Timer->Enabled());
-        EXPECT_FALSE(form->Timer->HasHandler());
+        EXPECT_EQ(form->GetTimer().Interval(), 0);
+        EXPECT_FALSE(form->GetTimer().Enabled());
+        EXPECT_FALSE(form->GetTimer().HasHandler());
     }
     void ExpectPolling() {
-        EXPECT_EQ(form->Timer->Interval(), 100);
-        EXPECT_TRUE(form->Timer->Enabled());
-        EXPECT_TRUE(form->Timer->HasHandler());
+        EXPECT_EQ(form->GetTimer().Interval(), 100);
+        EXPECT_TRUE(form->GetTimer().Enabled());
+        EXPECT_TRUE(form->GetTimer().HasHandler());
     }
 };
 
@@ -82,10 +84,10 @@ TEST_F(StartStop, FirstStartOpensTheLineButNoPage) {
     ExpectRunning(false);
     Start();
     ExpectRunning(true);
-    EXPECT_EQ(form->Adapter->Connected, 1);
-    EXPECT_EQ(form->CurrentPage, nullptr);
-    EXPECT_FALSE(form->Timer->Enabled());
-    EXPECT_FALSE(form->Timer->HasHandler());
+    EXPECT_EQ(form->GetAdapter()->Connected, 1);
+    EXPECT_EQ(form->GetCurrentPage(), nullptr);
+    EXPECT_FALSE(form->GetTimer().Enabled());
+    EXPECT_FALSE(form->GetTimer().HasHandler());
     EXPECT_EQ(instrument.FrameCount(), 0u);
 }
 
@@ -94,11 +96,11 @@ TEST_F(StartStop, StartHandsTheLeftPanelSettingsToTheLink) {
         "[COMP]\nPortNumber=0\nSpeedNumber=5\nParity=2\nStopBits=2\n[DEVS]\nDeviceNumber=1\n"));
     CreateForm();
     Start();
-    EXPECT_EQ(form->Adapter->PortNumber, 0);
-    EXPECT_EQ(form->Adapter->SpeedNumber, 5);
-    EXPECT_EQ(form->Adapter->TimeOut, 0);
-    EXPECT_EQ(form->Adapter->Parity, 2);
-    EXPECT_EQ(form->Adapter->StopBits, 2);
+    EXPECT_EQ(form->GetAdapter()->PortNumber, 0);
+    EXPECT_EQ(form->GetAdapter()->SpeedNumber, 5);
+    EXPECT_EQ(form->GetAdapter()->TimeOut, 0);
+    EXPECT_EQ(form->GetAdapter()->Parity, 2);
+    EXPECT_EQ(form->GetAdapter()->StopBits, 2);
     const auto line = instrument.Line();
     EXPECT_EQ(line.speed, 38400u);
     EXPECT_EQ(line.parity, 'O');  // a pseudo-terminal keeps odd parity, not even
@@ -109,20 +111,22 @@ TEST_F(StartStop, StartHandsTheLeftPanelSettingsToTheLink) {
 TEST_F(StartStop, LeftPanelPicksTakeEffectAtTheNextStart) {
     Start();
     ASSERT_EQ(instrument.Line().speed, 9600u);
-    QTest::keyClick(form->cmbSpeed, Qt::Key_Down);  // 19200
-    QTest::keyClick(form->cmbParity, Qt::Key_Down);
-    QTest::keyClick(form->cmbParity, Qt::Key_Down);  // odd: a pseudo-terminal drops even parity
+    auto* cmbParity = Child<QComboBox>("cmbParity");
+    QTest::keyClick(Child<QComboBox>("cmbSpeed"), Qt::Key_Down);  // 19200
+    QTest::keyClick(cmbParity, Qt::Key_Down);
+    QTest::keyClick(cmbParity,
+                    Qt::Key_Down);  // odd: a pseudo-terminal drops even parity
     ASSERT_EQ(form->GetSpeedNumber(), 4);
     ASSERT_EQ(form->GetParity(), 2);
-    EXPECT_EQ(form->Adapter->SpeedNumber, 3);
-    EXPECT_EQ(form->Adapter->Parity, 0);
+    EXPECT_EQ(form->GetAdapter()->SpeedNumber, 3);
+    EXPECT_EQ(form->GetAdapter()->Parity, 0);
     EXPECT_EQ(instrument.Line().speed, 9600u);
     EXPECT_EQ(instrument.Line().parity, 'N');
 
     Stop();
     Start();
-    EXPECT_EQ(form->Adapter->SpeedNumber, 4);
-    EXPECT_EQ(form->Adapter->Parity, 2);
+    EXPECT_EQ(form->GetAdapter()->SpeedNumber, 4);
+    EXPECT_EQ(form->GetAdapter()->Parity, 2);
     EXPECT_EQ(instrument.Line().speed, 19200u);
     EXPECT_EQ(instrument.Line().parity, 'O');
 }
@@ -130,32 +134,36 @@ TEST_F(StartStop, LeftPanelPicksTakeEffectAtTheNextStart) {
 TEST_F(StartStop, APortThatCannotBeOpenedLeavesTheWindowStopped) {
     ports.Link(1, settingsDir.filePath(QStringLiteral("no-such-tty")).toStdString());
     CreateForm();
-    form->lblErrors->setText(QStringLiteral("как было"));
+    auto* lblErrors = Child<QLabel>("lblErrors");
+    lblErrors->setText(QStringLiteral("как было"));
+    auto* sbStart = Child<TSpeedButton>("sbStart");
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Press(form->sbStart);
+        Press(sbStart);
         ExpectRunning(false);
     }
-    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("как было"));
+    EXPECT_EQ(lblErrors->text(), QStringLiteral("как было"));
     EXPECT_TRUE(boxes.empty());
 
     // The next press uses the port as it is linked at that moment.
     ports.Link(1, instrument.SlavePath());
-    Press(form->sbStart);
+    Press(sbStart);
     ExpectRunning(true);
 }
 
 TEST_F(StartStop, StopClosesTheLineAndLeavesThePageOnScreen) {
     Start();
-    Press(form->sbInformation);
-    ExpectShown(form->gbInformation, QStringLiteral("Информация"));
+    auto* sbInformation = Child<TSpeedButton>("sbInformation");
+    Press(sbInformation);
+    auto* gbInformation = Child<QGroupBox>("gbInformation");
+    ExpectShown(gbInformation, QStringLiteral("Информация"));
     Stop();
     ExpectRunning(false);
-    ExpectShown(form->gbInformation, QStringLiteral("Информация"));
-    EXPECT_TRUE(form->sbInformation->Down());
+    ExpectShown(gbInformation, QStringLiteral("Информация"));
+    EXPECT_TRUE(sbInformation->Down());
 
     // The page's buttons do nothing without a line.
     instrument.ClearFrames();
-    Press(form->btnInformationProgVerRd);
+    Press(Child<QPushButton>("btnInformationProgVerRd"));
     EXPECT_EQ(instrument.FrameCount(), 0u);
 }
 
@@ -166,11 +174,11 @@ TEST_F(StartStop, EachPageButtonOpensItsPageWithTheActionsCaption) {
         QGroupBox* page;
         const char* title;
     } cases[] = {
-        {form->sbMode, form->gbMode, "Режим"},
-        {form->sbPort, form->gbPort, "Порт"},
-        {form->sbCalibration, form->gbCalibration, "Калибровка"},
-        {form->sbInformation, form->gbInformation, "Информация"},
-        {form->sbData, form->gbData, "Показания"},
+        {Child<TSpeedButton>("sbMode"), Child<QGroupBox>("gbMode"), "Режим"},
+        {Child<TSpeedButton>("sbPort"), Child<QGroupBox>("gbPort"), "Порт"},
+        {Child<TSpeedButton>("sbCalibration"), Child<QGroupBox>("gbCalibration"), "Калибровка"},
+        {Child<TSpeedButton>("sbInformation"), Child<QGroupBox>("gbInformation"), "Информация"},
+        {Child<TSpeedButton>("sbData"), Child<QGroupBox>("gbData"), "Показания"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -187,18 +195,23 @@ TEST_F(StartStop, APageSwitchLeavesTheFocusWithTheWindowItself) {
     Start();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    const int speed = form->cmbSpeed->currentIndex();
+    auto* cmbSpeed = Child<QComboBox>("cmbSpeed");
+    const int speed = cmbSpeed->currentIndex();
+    auto* sbMode = Child<TSpeedButton>("sbMode");
+    auto* edtModeRangeSet = Child<TEdit>("edtModeRangeSet");
+    auto* sbData = Child<TSpeedButton>("sbData");
     const struct {
         const char* name;
         TSpeedButton* from;
         QWidget* focused;
         TSpeedButton* to;
     } cases[] = {
-        {"set point, to the readings", form->sbMode, form->edtModeRangeSet, form->sbData},
-        {"set point, to the mode page again", form->sbMode, form->edtModeRangeSet, form->sbMode},
-        {"a read button, to the port page", form->sbMode, form->btnModeUnitRd, form->sbPort},
-        {"device name, to the mode page", form->sbInformation, form->edtInformationDevName,
-         form->sbMode},
+        {"set point, to the readings", sbMode, edtModeRangeSet, sbData},
+        {"set point, to the mode page again", sbMode, edtModeRangeSet, sbMode},
+        {"a read button, to the port page", sbMode, Child<QPushButton>("btnModeUnitRd"),
+         Child<TSpeedButton>("sbPort")},
+        {"device name, to the mode page", Child<TSpeedButton>("sbInformation"),
+         Child<TEdit>("edtInformationDevName"), sbMode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,85 +223,89 @@ TEST_F(StartStop, APageSwitchLeavesTheFocusWithTheWindowItself) {
         EXPECT_EQ(focused ? focused->objectName() : QString(), form->objectName());
         for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_End})
             QTest::keyClick(QApplication::focusWidget(), key);
-        EXPECT_EQ(form->cmbSpeed->currentIndex(), speed);
+        EXPECT_EQ(cmbSpeed->currentIndex(), speed);
     }
 
     // The set point was left: its watcher is gone, a text put there stands as it comes.
-    Press(form->sbMode);
-    form->edtModeTopRange->SetText(QStringLiteral("100"));
-    QTest::mouseClick(form->edtModeRangeSet, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->edtModeRangeSet->hasFocus(); }));
-    Press(form->sbData);
-    form->edtModeRangeSet->SetText(QStringLiteral("500"));
-    EXPECT_EQ(form->edtModeRangeSet->Text(), QStringLiteral("500"));
+    Press(sbMode);
+    Child<TEdit>("edtModeTopRange")->SetText(QStringLiteral("100"));
+    QTest::mouseClick(edtModeRangeSet, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edtModeRangeSet->hasFocus(); }));
+    Press(sbData);
+    edtModeRangeSet->SetText(QStringLiteral("500"));
+    EXPECT_EQ(edtModeRangeSet->Text(), QStringLiteral("500"));
 }
 
 TEST_F(StartStop, PressingTheShownPagesButtonReadsItAgain) {
     Start();
-    Press(form->sbPort);
+    auto* sbPort = Child<TSpeedButton>("sbPort");
+    Press(sbPort);
     ASSERT_EQ(Frames(), kPortPageReads);
     instrument.ClearFrames();
     instrument.SetRegister(0x0801, 7);
-    Press(form->sbPort);
+    Press(sbPort);
     EXPECT_EQ(Frames(), kPortPageReads);
-    EXPECT_EQ(form->cmbPortSpeed->currentText(), QStringLiteral("115200"));
-    ExpectShown(form->gbPort, QStringLiteral("Порт"));
+    EXPECT_EQ(Child<QComboBox>("cmbPortSpeed")->currentText(), QStringLiteral("115200"));
+    ExpectShown(Child<QGroupBox>("gbPort"), QStringLiteral("Порт"));
 }
 
 TEST_F(StartStop, StartAgainOpensThePageWhoseButtonIsDown) {
     Start();
-    Press(form->sbPort);
+    auto* sbPort = Child<TSpeedButton>("sbPort");
+    Press(sbPort);
     Stop();
     instrument.ClearFrames();
     instrument.SetRegister(0x0800, 9);
     Start();
     EXPECT_EQ(Frames(), kPortPageReads);
-    EXPECT_EQ(form->edtPortNetAddr->text(), QStringLiteral("9"));
-    ExpectShown(form->gbPort, QStringLiteral("Порт"));
-    EXPECT_TRUE(form->sbPort->Down());
+    EXPECT_EQ(Child<TEdit>("edtPortNetAddr")->text(), QStringLiteral("9"));
+    ExpectShown(Child<QGroupBox>("gbPort"), QStringLiteral("Порт"));
+    EXPECT_TRUE(sbPort->Down());
 }
 
 TEST_F(StartStop, AMenuPageGivesWayToTheButtonsPageAtTheNextStart) {
     Start();
-    Press(form->sbInformation);
-    form->mnuPort->trigger();
-    ExpectShown(form->gbPort, QStringLiteral("Порт"));
-    EXPECT_TRUE(form->sbInformation->Down());
-    EXPECT_FALSE(form->sbPort->Down());
+    auto* sbInformation = Child<TSpeedButton>("sbInformation");
+    Press(sbInformation);
+    Child<QAction>("mnuPort")->trigger();
+    ExpectShown(Child<QGroupBox>("gbPort"), QStringLiteral("Порт"));
+    EXPECT_TRUE(sbInformation->Down());
+    EXPECT_FALSE(Child<TSpeedButton>("sbPort")->Down());
 
     Stop();
     instrument.ClearFrames();
     Start();
     EXPECT_EQ(Frames(), kInformationPageReads);
-    ExpectShown(form->gbInformation, QStringLiteral("Информация"));
+    ExpectShown(Child<QGroupBox>("gbInformation"), QStringLiteral("Информация"));
 }
 
 TEST_F(StartStop, WithNoButtonDownAMenuPageStaysAndWorksAgainAfterStart) {
     Start();
-    form->mnuData->trigger();
+    Child<QAction>("mnuData")->trigger();
     ExpectPolling();
     Stop();
     ExpectTimerOff();
     Start();
-    ExpectShown(form->gbData, QStringLiteral("Показания"));
+    ExpectShown(Child<QGroupBox>("gbData"), QStringLiteral("Показания"));
     ExpectTimerOff();  // the poll waits until the page is chosen again
 
-    form->mnuInformation->trigger();
+    Child<QAction>("mnuInformation")->trigger();
     instrument.ClearFrames();
     Stop();
     Start();
     EXPECT_EQ(instrument.FrameCount(), 0u);
-    Press(form->btnInformationProgVerRd);
+    Press(Child<QPushButton>("btnInformationProgVerRd"));
     EXPECT_EQ(Frames(), std::vector<std::string>{kInformationPageReads[0]});
 }
 
 TEST_F(StartStop, PollPagesBindTheTimerAndEverySwitchUnbindsIt) {
     Start();
-    for (TSpeedButton* poll : {form->sbData, form->sbCalibration}) {
+    for (TSpeedButton* poll :
+         {Child<TSpeedButton>("sbData"), Child<TSpeedButton>("sbCalibration")}) {
         SCOPED_TRACE(poll->objectName().toStdString());
         Press(poll);
         ExpectPolling();
-        Press(form->sbInformation);
+        Press(Child<TSpeedButton>("sbInformation"));
         ExpectTimerOff();
         Press(poll);
         Stop();
@@ -300,36 +317,38 @@ TEST_F(StartStop, PollPagesBindTheTimerAndEverySwitchUnbindsIt) {
 
 TEST_F(StartStop, APollPageOpenedWithoutALineSetsTheIntervalOnly) {
     CreateForm();
-    for (TAction* action : {form->ActionData, form->ActionCalibration}) {
+    for (TAction* action : {Child<TAction>("ActionData"), Child<TAction>("ActionCalibration")}) {
         form->Action1Execute(action);
-        EXPECT_EQ(form->Timer->Interval(), 100);
-        EXPECT_FALSE(form->Timer->Enabled());
-        EXPECT_FALSE(form->Timer->HasHandler());
+        EXPECT_EQ(form->GetTimer().Interval(), 100);
+        EXPECT_FALSE(form->GetTimer().Enabled());
+        EXPECT_FALSE(form->GetTimer().HasHandler());
     }
 }
 
 TEST_F(StartStop, SwitchingFromAPollToTheReadPageStopsThePollFirst) {
     Start();
-    Press(form->sbData);
+    Press(Child<TSpeedButton>("sbData"));
     // Let the poll run a few ticks so a late tick would show up among the port page's frames.
     ASSERT_TRUE(QTest::qWaitFor([this] { return instrument.ExchangeCount() >= 3; }, 3000));
     instrument.ClearFrames();
-    Press(form->sbPort);
+    Press(Child<TSpeedButton>("sbPort"));
     EXPECT_EQ(Frames(), kPortPageReads);
     ExpectTimerOff();
 }
 
 TEST_F(StartStop, AReadAllThatThrowsEndsTheSwitchWithNoPageShown) {
     Start();
-    Press(form->sbInformation);
+    Press(Child<TSpeedButton>("sbInformation"));
     // A handler that fails while the read-all shows a value: the switch must end right there.
-    form->edtPortNetAddr->OnChange = [](QObject*) { throw Exception(QStringLiteral("сбой")); };
+    Child<TEdit>("edtPortNetAddr")->OnChange = [](QObject*) {
+        throw Exception(QStringLiteral("сбой"));
+    };
     instrument.ClearFrames();
     instrument.SetRegister(0x0800, 5);
-    Press(form->sbPort);
-    EXPECT_EQ(form->CurrentPage, nullptr);
-    EXPECT_FALSE(form->gbPort->isVisible());
-    EXPECT_FALSE(form->gbInformation->isVisible());
+    Press(Child<TSpeedButton>("sbPort"));
+    EXPECT_EQ(form->GetCurrentPage(), nullptr);
+    EXPECT_FALSE(Child<QGroupBox>("gbPort")->isVisible());
+    EXPECT_FALSE(Child<QGroupBox>("gbInformation")->isVisible());
     EXPECT_EQ(Frames(), std::vector<std::string>{kPortPageReads[0]});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], Application()->BoxText(QStringLiteral("сбой")));
@@ -338,12 +357,12 @@ TEST_F(StartStop, AReadAllThatThrowsEndsTheSwitchWithNoPageShown) {
 TEST_F(StartStop, ASilentInstrumentFailsEveryReadAndThePageIsShownAllTheSame) {
     Start();
     instrument.SetSilent(true);
-    Press(form->sbInformation);
+    Press(Child<TSpeedButton>("sbInformation"));
     EXPECT_EQ(Frames(), kInformationPageReads);
-    EXPECT_EQ(FontColor(form->edtInformationProgVer), clRed());
-    EXPECT_EQ(FontColor(form->edtInformationDevName), clRed());
-    EXPECT_EQ(form->lblErrors->text(), QStringLiteral("Ошибка! Нет овета!"));
-    ExpectShown(form->gbInformation, QStringLiteral("Информация"));
+    EXPECT_EQ(FontColor(Child<TEdit>("edtInformationProgVer")), clRed());
+    EXPECT_EQ(FontColor(Child<TEdit>("edtInformationDevName")), clRed());
+    EXPECT_EQ(Child<QLabel>("lblErrors")->text(), QStringLiteral("Ошибка! Нет овета!"));
+    ExpectShown(Child<QGroupBox>("gbInformation"), QStringLiteral("Информация"));
 }
 
 }  // namespace
