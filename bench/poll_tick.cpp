@@ -16,7 +16,9 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/action.h"
 #include "platform/application.h"
+#include "platform/speedbutton.h"
 #include "support/simulated_instrument.h"
 #include "window/mainform.h"
 

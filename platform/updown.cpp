@@ -1,11 +1,13 @@
-// The up-down spinner beside an edit.
+#include "platform/updown.h"
+
 #include <QKeyEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstdint>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/edit.h"
 
 namespace {
 

@@ -154,7 +154,10 @@ def label(name, geometry, text, wrap=False, **props):
 
 
 def edit(name, geometry, text=None, cls="TEdit", **props):
-    return W(cls, name, geometry, text=text, **props)
+    # The edit's text is TEdit::SetText/Text; Qt's setText is closed on it. The form's initial
+    # text goes through the property system (stdset="0"), which sets the line before any handler
+    # is bound, as setText did.
+    return W(cls, name, geometry, _text=text, **props)
 
 
 def combo(name, geometry, items=()):
@@ -505,10 +508,13 @@ def ui(cls, top, tabstops):
            '<ui version="4.0">', f" <class>{cls}</class>", top.xml(1)]
     if any(w.cls.startswith("T") for w in top.walk()):
         out.append(" <customwidgets>")
-        for name, base in (("TEdit", "QLineEdit"), ("TMaskEdit", "TEdit"), ("TUpDown", "QWidget"),
-                           ("TRadioGroup", "QGroupBox"), ("TSpeedButton", "QToolButton")):
+        for name, base, header in (("TEdit", "QLineEdit", "edit"),
+                                   ("TMaskEdit", "TEdit", "maskedit"),
+                                   ("TUpDown", "QWidget", "updown"),
+                                   ("TRadioGroup", "QGroupBox", "radiogroup"),
+                                   ("TSpeedButton", "QToolButton", "speedbutton")):
             out.append(f"  <customwidget><class>{name}</class><extends>{base}</extends>"
-                       "<header>platform/controls.h</header></customwidget>")
+                       f"<header>platform/{header}.h</header></customwidget>")
         out.append(" </customwidgets>")
     if tabstops:
         out.append(" <tabstops>")

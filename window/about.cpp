@@ -3,7 +3,7 @@
 #include "ui_about.h"
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/bindings.h"
 
 TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TfrmAbout>()) {
     ui_->setupUi(this);

@@ -2,6 +2,8 @@
 // present source word as its bottom or top calibration point.
 #include <QPushButton>
 
+#include "platform/bindings.h"
+#include "platform/edit.h"
 #include "platform/sysutils.h"
 #include "ui_mainform.h"
 #include "window/mainform.h"

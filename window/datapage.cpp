@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
 #include "platform/sysutils.h"
 #include "ui_mainform.h"
 #include "window/mainform.h"

@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
+#include "platform/bindings.h"
+#include "platform/edit.h"
 #include "platform/sysutils.h"
 #include "ui_mainform.h"
 #include "window/mainform.h"
@@ -61,7 +63,7 @@ std::vector<TParameter> TfrmMain::InformationParameters() {
     // The edit has no length limit; the request carries the first 20 bytes of the buffer, and a
     // name beyond the whole buffer is cut so that it and its zero stay inside it.
     name.take = [field = ui_->edtInformationDevName] {
-        return TTaken::Send(ToCp1251(field->text()));
+        return TTaken::Send(ToCp1251(field->Text()));
     };
     // The name as it went into the buffer, whole, even where only its first 20 bytes were sent.
     name.showWritten = [field = ui_->edtInformationDevName](const TValueBuffer& buffer) {

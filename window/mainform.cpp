@@ -14,8 +14,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/action.h"
 #include "platform/application.h"
+#include "platform/bindings.h"
+#include "platform/edit.h"
+#include "platform/maskedit.h"
+#include "platform/radiogroup.h"
+#include "platform/speedbutton.h"
 #include "platform/sysutils.h"
+#include "platform/timer.h"
+#include "platform/updown.h"
 #include "window/about.h"
 #include "window/program.h"
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "link/adapter.h"
-#include "platform/controls.h"
 #include "platform/inifile.h"
+#include "platform/timer.h"
 #include "window/parameters.h"
 #include "window/registers.h"
 
@@ -31,6 +31,8 @@ class TfrmMain;
 }
 class QLabel;
 class QRadioButton;
+class TAction;
+class TSpeedButton;
 
 // Fixed when the program is built: true for the calibration build, false for the standard one.
 extern const bool CalibrationBuild;

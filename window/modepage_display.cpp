@@ -4,6 +4,11 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "platform/action.h"
+#include "platform/bindings.h"
+#include "platform/edit.h"
+#include "platform/radiobutton.h"
+#include "platform/radiogroup.h"
 #include "platform/sysutils.h"
 #include "ui_mainform.h"
 #include "window/mainform.h"

@@ -1,6 +1,8 @@
 // The mode page's six real-valued parameters: the dead zone, the real electric signal's bounds,
 // the set point and the demanded range's bounds. The instrument holds each as a single in two
 // registers; the window keeps no number of its own, only the field's text.
+#include "platform/bindings.h"
+#include "platform/edit.h"
 #include "platform/sysutils.h"
 #include "ui_mainform.h"
 #include "window/floatrules.h"

@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "platform/edit.h"
+#include "platform/radiobutton.h"
 #include "platform/sysutils.h"
 #include "ui_mainform.h"
 #include "window/floatrules.h"

@@ -2,7 +2,10 @@
 // instrument changes; the PC's side keeps the left panel's settings until the next Start.
 #include <QComboBox>
 
+#include "platform/bindings.h"
+#include "platform/edit.h"
 #include "platform/sysutils.h"
+#include "platform/updown.h"
 #include "ui_mainform.h"
 #include "window/mainform.h"
 

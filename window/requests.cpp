@@ -3,6 +3,7 @@
 // functions that take any row of the parameter table along it.
 #include <QLabel>
 
+#include "platform/colours.h"
 #include "ui_mainform.h"
 #include "window/mainform.h"
 

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "platform/action.h"
+#include "platform/speedbutton.h"
+#include "platform/timer.h"
 #include "ui_mainform.h"
 #include "window/mainform.h"
 

@@ -16,8 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/action.h"
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/bindings.h"
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/radiobutton.h"
+#include "platform/radiogroup.h"
+#include "platform/speedbutton.h"
 #include "support/platform_window_test.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/edit.h"
+#include "platform/maskedit.h"
+#include "platform/notifyevent.h"
 #include "support/paint_counter.h"
 #include "support/platform_window_test.h"
 
@@ -60,6 +63,21 @@ protected:
     QPushButton* button_ = nullptr;
     std::vector<std::string> log_;
 };
+
+// An edit's text has one pair of names: Qt's setText/text set and read the line as it is drawn
+// (for a masked edit, not its text) and bypass the program's change, so they do not compile on
+// the window's edits; Qt still reaches them through QLineEdit.
+template <class Edit>
+concept SetsTheLine = requires(Edit& edit, const QString& text) {
+    edit.setText(text);
+};
+template <class Edit>
+concept ReadsTheLine = requires(const Edit& edit) {
+    edit.text();
+};
+static_assert(SetsTheLine<QLineEdit> && ReadsTheLine<QLineEdit>);
+static_assert(!SetsTheLine<TEdit> && !ReadsTheLine<TEdit>);
+static_assert(!SetsTheLine<TMaskEdit> && !ReadsTheLine<TMaskEdit>);
 
 TEST_F(EditTest, ChangeRunsInsideSetTextAndNotForTheSameText) {
     std::vector<QString> seen;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 #include <QVBoxLayout>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/maskedit.h"
 #include "platform/sysutils.h"
 #include "support/platform_window_test.h"
 
@@ -68,10 +69,11 @@ protected:
         auto* layout = new QVBoxLayout(window_.get());
         dead_ = new TMaskEdit(window_.get());
         dead_->setMaxLength(3);
-        dead_->setText(QStringLiteral(" . "));  // as the form has it, before the mask
+        // Set on the line as the form has it, before the mask.
+        static_cast<QLineEdit*>(dead_)->setText(QStringLiteral(" . "));
         dead_->SetEditMask(QStringLiteral("!9") + QChar(',') + QStringLiteral("9;1;0"));
         unit_ = new TMaskEdit(window_.get());
-        unit_->setText(QStringLiteral("      "));
+        static_cast<QLineEdit*>(unit_)->setText(QStringLiteral("      "));
         unit_->SetEditMask(kUnitMask);
         layout->addWidget(dead_);
         layout->addWidget(unit_);
@@ -219,11 +221,13 @@ TEST_F(MaskEditTest, PasteAndDirectLineEditsAreFittedToo) {
     QTest::keyClick(dead_, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(dead_->Text(), QStringLiteral("1,2"));
 
-    dead_->clear();  // QLineEdit's own call
+    // QLineEdit's own calls.
+    QLineEdit* line = dead_;
+    line->clear();
     EXPECT_EQ(dead_->Text(), QStringLiteral(" , "));
-    dead_->setText(QStringLiteral("2"));
+    line->setText(QStringLiteral("2"));
     EXPECT_EQ(dead_->Text(), QStringLiteral("2, "));
-    EXPECT_EQ(dead_->text(), QStringLiteral("2,0")) << "the line shows the blank character";
+    EXPECT_EQ(dead_->displayText(), QStringLiteral("2,0")) << "the line shows the blank character";
 }
 
 TEST_F(MaskEditTest, WithoutAMaskItIsAPlainEdit) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/timer.h"
 #include "support/witness.h"
 
 namespace {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/controls.h"
+#include "platform/edit.h"
 #include "platform/sysutils.h"
+#include "platform/updown.h"
 #include "support/platform_window_test.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(UpDownTest, TheSamePositionIsNeitherOfferedNorWritten) {
     offers_.clear();
     int changes = 0;
     edit_->OnChange = [&](QObject*) { ++changes; };
-    edit_->setText(QStringLiteral("x"));
+    edit_->SetText(QStringLiteral("x"));
     spin_->SetPosition(7);
     spin_->SetPosition(7 + 65536);
     EXPECT_TRUE(offers_.empty());

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "platform/speedbutton.h"
 #include "support/window_fixture.h"
 
 class ModePageFixture : public WindowFixture {

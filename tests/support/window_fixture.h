@@ -28,6 +28,7 @@
 
 #include "find_child.h"
 #include "platform/application.h"
+#include "platform/speedbutton.h"
 #include "simulated_instrument.h"
 #include "window/mainform.h"
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/speedbutton.h"
+#include "platform/timer.h"
 #include "support/window_fixture.h"
 #include "window/about.h"
 

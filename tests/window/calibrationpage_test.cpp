@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/speedbutton.h"
 #include "support/distinct_palette.h"
 #include "support/paint_counter.h"
 #include "support/window_fixture.h"
@@ -47,7 +50,7 @@ TEST_F(CalibrationPage, ATickReadsTheReadingText) {
     SetFontColor(edtClbrData, clRed());
     Tick();
     EXPECT_EQ(Frames(), std::vector<std::string>{TickFrame});
-    EXPECT_EQ(edtClbrData->text(), QStringLiteral("123456"));
+    EXPECT_EQ(edtClbrData->Text(), QStringLiteral("123456"));
     EXPECT_EQ(FontColor(edtClbrData), clWindowText());
     EXPECT_EQ(lblErrors->text(), QString());
 }
@@ -63,9 +66,9 @@ TEST_F(CalibrationPage, TheReadingStopsAtItsFirstZeroByte) {
     auto* edtClbrData = Child<TEdit>("edtClbrData");
     for (const auto& [registers, shown] : cases) {
         instrument.SetText(ReadingReg, registers, 3);
-        edtClbrData->setText(QStringLiteral("прежний"));
+        edtClbrData->SetText(QStringLiteral("прежний"));
         Tick();
-        EXPECT_EQ(edtClbrData->text(), shown);
+        EXPECT_EQ(edtClbrData->Text(), shown);
     }
 }
 
@@ -75,12 +78,12 @@ TEST_F(CalibrationPage, AFailedTickKeepsTheTextInRedUntilTheNextGoodOne) {
     instrument.MisbehaveNext(Misbehave(Kind::Silent));
     Tick();
     auto* edtClbrData = Child<TEdit>("edtClbrData");
-    EXPECT_EQ(edtClbrData->text(), QStringLiteral("123456"));
+    EXPECT_EQ(edtClbrData->Text(), QStringLiteral("123456"));
     EXPECT_EQ(FontColor(edtClbrData), clRed());
     auto* lblErrors = Child<QLabel>("lblErrors");
     EXPECT_EQ(lblErrors->text(), NoAnswer);
     Tick();
-    EXPECT_EQ(edtClbrData->text(), QStringLiteral("654321"));
+    EXPECT_EQ(edtClbrData->Text(), QStringLiteral("654321"));
     EXPECT_EQ(FontColor(edtClbrData), clWindowText());
     EXPECT_EQ(lblErrors->text(), QString());
 }
@@ -252,7 +255,7 @@ TEST_F(CalibrationPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
         ASSERT_TRUE(PaintCounter::Flush(StatusBar1));
         EXPECT_EQ(paints.Painted(), std::vector<std::string>{});
         EXPECT_EQ(edtClbrData->selectedText(), QStringLiteral("345"));
-        EXPECT_EQ(edtClbrData->text(), QStringLiteral("123456"));
+        EXPECT_EQ(edtClbrData->Text(), QStringLiteral("123456"));
     }
 }
 
@@ -262,7 +265,7 @@ TEST_F(CalibrationPage, ThePagePollsUntilStop) {
     auto* gbCalibration = Child<QGroupBox>("gbCalibration");
     EXPECT_TRUE(gbCalibration->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= 3, 3000);
-    QTRY_COMPARE(Child<TEdit>("edtClbrData")->text(), QStringLiteral("  42.0"));
+    QTRY_COMPARE(Child<TEdit>("edtClbrData")->Text(), QStringLiteral("  42.0"));
     // A button between two ticks: its requests run whole, the poll goes on after them.
     Press(Child<QPushButton>("btnClbrTop"));
     EXPECT_EQ(instrument.Register(TopReg), 0x0123);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/action.h"
+#include "platform/speedbutton.h"
 #include "support/window_fixture.h"
 
 namespace {

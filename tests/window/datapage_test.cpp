@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/speedbutton.h"
 #include "support/distinct_palette.h"
 #include "support/paint_counter.h"
 #include "support/window_fixture.h"
@@ -99,7 +102,7 @@ TEST_F(ReadingsPage, AllThreeAnsweredWithClearFlags) {
     Tick();
     EXPECT_EQ(Frames(), TickFrames);
     auto* edtDataCur = Child<TEdit>("edtDataCur");
-    EXPECT_EQ(edtDataCur->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(edtDataCur->Text(), QStringLiteral("12.345"));
     EXPECT_EQ(FontColor(edtDataCur), clWindowText());
     EXPECT_EQ(lblErrors->text(), QString());
     // ROM and system parameters start red in the form: a clear bit turns them to button text.
@@ -201,14 +204,14 @@ TEST_P(ReadingsText, ShowsUpToTheFirstZeroAndNeverPastSix) {
     const TextCase& c = GetParam();
     instrument.SetText(ReadingReg, c.registers, 3);
     auto* edtDataCur = Child<TEdit>("edtDataCur");
-    edtDataCur->setText(QStringLiteral("прежний"));
+    edtDataCur->SetText(QStringLiteral("прежний"));
     // Bytes left behind the reading by an earlier request must not reach the field: a name read
     // before leaves the buffer starting with a zero, so the selection keeps what stands behind it.
     instrument.SetText(0x0B00, std::string(1, '\0') + std::string(19, 'Z'), 10);
     form->ReadDevName();
     ASSERT_EQ(ByteAt(form->GetValueBuffer(), 19), 'Z');
     Tick();
-    EXPECT_EQ(edtDataCur->text(), c.shown);
+    EXPECT_EQ(edtDataCur->Text(), c.shown);
     EXPECT_EQ(FontColor(edtDataCur), clWindowText());
 }
 
@@ -235,7 +238,7 @@ TEST_F(ReadingsPage, OnlyTheReadingFails) {
     instrument.MisbehaveOn(ReadingReg, Silent());
     Tick();
     auto* edtDataCur = Child<TEdit>("edtDataCur");
-    EXPECT_EQ(edtDataCur->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(edtDataCur->Text(), QStringLiteral("12.345"));
     EXPECT_EQ(FontColor(edtDataCur), clRed());
     EXPECT_EQ(Child<QLabel>("lblErrors")->text(), NoAnswer + "\r\n");
     ExpectLooks(SelfDiag(), "ENN");
@@ -274,7 +277,7 @@ TEST_F(ReadingsPage, OnlyTheSelfDiagnosticsFail) {
 
 TEST_F(ReadingsPage, AllThreeFailAndTheTextsStandInRequestOrder) {
     auto* edtDataCur = Child<TEdit>("edtDataCur");
-    edtDataCur->setText(QStringLiteral("7.5"));
+    edtDataCur->SetText(QStringLiteral("7.5"));
     instrument.MisbehaveOn(ReadingReg, Silent());
     instrument.MisbehaveOn(SelfDiagReg, Misbehave(sim::Misbehaviour::Kind::CutAfter, 4));
     instrument.MisbehaveOn(StoredReg, Misbehave(sim::Misbehaviour::Kind::FlipCrcBit));
@@ -282,7 +285,7 @@ TEST_F(ReadingsPage, AllThreeFailAndTheTextsStandInRequestOrder) {
     EXPECT_EQ(Frames(), TickFrames);
     EXPECT_EQ(Child<QLabel>("lblErrors")->text(),
               NoAnswer + "\r\n" + Incomplete + "\r\n" + TfrmMain::ErrorText(ecBadCrc));
-    EXPECT_EQ(edtDataCur->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(edtDataCur->Text(), QStringLiteral("7.5"));
     EXPECT_EQ(FontColor(edtDataCur), clRed());
     ExpectLooks(SelfDiag(), "XXX");
     ExpectLooks(Stored(), "XXXX");
@@ -317,7 +320,7 @@ TEST_F(ReadingsPage, AFailedFlagTickFollowedByAGoodOne) {
     ExpectLooks(SelfDiag(), "NNE");
     ExpectLooks(Stored(), "NENN");
     auto* edtDataCur = Child<TEdit>("edtDataCur");
-    EXPECT_EQ(edtDataCur->text(), QStringLiteral("12.345"));
+    EXPECT_EQ(edtDataCur->Text(), QStringLiteral("12.345"));
     EXPECT_EQ(FontColor(edtDataCur), clWindowText());
     EXPECT_EQ(Child<QLabel>("lblErrors")->text(), QString());
 }
@@ -363,7 +366,7 @@ TEST_F(ReadingsPage, SteadyTicksKeepTheSelectionAndDrawNothingAgain) {
         ASSERT_TRUE(PaintCounter::Flush(StatusBar1));
         EXPECT_EQ(paints.Painted(), std::vector<std::string>{});
         EXPECT_EQ(edtDataCur->selectedText(), QStringLiteral("2.3"));
-        EXPECT_EQ(edtDataCur->text(), QStringLiteral("12.345"));
+        EXPECT_EQ(edtDataCur->Text(), QStringLiteral("12.345"));
         ExpectLooks(SelfDiag(), failing ? "XXX" : "NEN");
         ExpectLooks(Stored(), failing ? "XXXX" : "ENNE");
     }
@@ -376,7 +379,7 @@ TEST_F(ReadingsPage, ThePagePollsUntilStopAndNothingReachesTheLineAfter) {
     EXPECT_TRUE(gbData->isVisible());
     // Several ticks, each the same three requests in order.
     QTRY_VERIFY_WITH_TIMEOUT(instrument.FrameCount() >= 3 * TickFrames.size(), 3000);
-    QTRY_COMPARE(Child<TEdit>("edtDataCur")->text(), QStringLiteral("12.345"));
+    QTRY_COMPARE(Child<TEdit>("edtDataCur")->Text(), QStringLiteral("12.345"));
     instrument.SetRegister(SelfDiagReg, 1);
     auto* imgDataPZUerr = Child<QLabel>("imgDataPZUerr");
     QTRY_VERIFY(!imgDataPZUerr->isHidden());

@@ -14,7 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/action.h"
+#include "platform/edit.h"
+#include "platform/maskedit.h"
+#include "platform/radiogroup.h"
+#include "platform/speedbutton.h"
 #include "platform/sysutils.h"
+#include "platform/timer.h"
+#include "platform/updown.h"
 #include "support/plausible_instrument.h"
 #include "support/window_fixture.h"
 #include "support/window_looks.h"

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/speedbutton.h"
 #include "platform/sysutils.h"
 #include "support/window_fixture.h"
 
@@ -43,8 +46,8 @@ TEST_F(InformationPage, OpeningReadsTheVersionThenTheName) {
     instrument.SetText(0x0B00, ToCp1251(QStringLiteral("Тарвикон-1")).toStdString(), 10);
     OpenPage();
     EXPECT_EQ(Frames(), (std::vector<std::string>{kReadVersion, kReadName}));
-    EXPECT_EQ(Child<TEdit>("edtInformationProgVer")->text(), QStringLiteral("v2.07"));
-    EXPECT_EQ(Child<TEdit>("edtInformationDevName")->text(), QStringLiteral("Тарвикон-1"));
+    EXPECT_EQ(Child<TEdit>("edtInformationProgVer")->Text(), QStringLiteral("v2.07"));
+    EXPECT_EQ(Child<TEdit>("edtInformationDevName")->Text(), QStringLiteral("Тарвикон-1"));
     EXPECT_EQ(Errors(), "");
     auto* gbInformation = Child<QGroupBox>("gbInformation");
     EXPECT_EQ(form->GetCurrentPage(), gbInformation);
@@ -62,7 +65,7 @@ TEST_F(InformationPage, ANameIsShownUpToItsZeroAndAtMostTwentyCharacters) {
         SCOPED_TRACE(stored);
         instrument.SetText(0x0B00, stored, 10);
         Press(Child<QPushButton>("btnInformationDevNameRd"));
-        EXPECT_EQ(Child<TEdit>("edtInformationDevName")->text().toStdString(), shown);
+        EXPECT_EQ(Child<TEdit>("edtInformationDevName")->Text().toStdString(), shown);
     }
 }
 
@@ -73,7 +76,7 @@ TEST_F(InformationPage, TypedVersionTextIsReplacedByTheInstruments) {
     edtInformationProgVer->setFocus();
     QTest::keyClicks(edtInformationProgVer, QStringLiteral("xyz"));
     Press(Child<QPushButton>("btnInformationProgVerRd"));
-    EXPECT_EQ(edtInformationProgVer->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(edtInformationProgVer->Text(), QStringLiteral("1.0"));
 }
 
 // Tabbing into either field leaves its text unselected: a key typed next edits the text there
@@ -123,10 +126,10 @@ TEST_F(InformationPage, WritingANameAfterAReadSendsItPaddedWithZeros) {
         SCOPED_TRACE(frame);
         Press(Child<QPushButton>("btnInformationDevNameRd"));
         instrument.ClearFrames();
-        edtInformationDevName->setText(name);
+        edtInformationDevName->SetText(name);
         Press(Child<QPushButton>("btnInformationDevNameWr"));
         EXPECT_EQ(Frames(), std::vector<std::string>{frame});
-        EXPECT_EQ(edtInformationDevName->text(), name);
+        EXPECT_EQ(edtInformationDevName->Text(), name);
         EXPECT_EQ(FontColor(edtInformationDevName), clWindowText());
         EXPECT_EQ(Errors(), "");
     }
@@ -134,7 +137,7 @@ TEST_F(InformationPage, WritingANameAfterAReadSendsItPaddedWithZeros) {
 
 TEST_F(InformationPage, ACyrillicNameTravelsInCodePage1251) {
     OpenPage();
-    Child<TEdit>("edtInformationDevName")->setText(QStringLiteral("Ёж"));
+    Child<TEdit>("edtInformationDevName")->SetText(QStringLiteral("Ёж"));
     Press(Child<QPushButton>("btnInformationDevNameWr"));
     EXPECT_EQ(instrument.Register(0x0B00), 0xE6A8);  // 'Ё' A8 in the low byte, 'ж' E6 high
     EXPECT_EQ(instrument.Register(0x0B01), 0x0000);
@@ -154,11 +157,11 @@ TEST_F(InformationPage, EveryByteOfANameGoesBackAsItCame) {
             Press(Child<QPushButton>("btnInformationDevNameRd"));
             Press(Child<QPushButton>("btnInformationProgVerRd"));
             ASSERT_EQ(Errors(), "");
-            EXPECT_EQ(ToCp1251(Child<TEdit>("edtInformationProgVer")->text()).toStdString(), name);
+            EXPECT_EQ(ToCp1251(Child<TEdit>("edtInformationProgVer")->Text()).toStdString(), name);
             instrument.ClearFrames();
             Press(Child<QPushButton>("btnInformationDevNameWr"));
             EXPECT_EQ(LastWrittenName(), OnTheLine(name));
-            EXPECT_EQ(ToCp1251(Child<TEdit>("edtInformationDevName")->text()).toStdString(), name);
+            EXPECT_EQ(ToCp1251(Child<TEdit>("edtInformationDevName")->Text()).toStdString(), name);
         }
     }
 }
@@ -167,25 +170,25 @@ TEST_F(InformationPage, ALongNameIsSentAsItsFirstTwentyAndShownWhole) {
     OpenPage();
     auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
     const QString name = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters
-    edtInformationDevName->setText(name);
+    edtInformationDevName->SetText(name);
     Press(Child<QPushButton>("btnInformationDevNameWr"));
     EXPECT_EQ(LastWrittenName(), OnTheLine("ABCDEFGHIJKLMNOPQRST"));
-    EXPECT_EQ(edtInformationDevName->text(), name);
+    EXPECT_EQ(edtInformationDevName->Text(), name);
     EXPECT_EQ(instrument.Text(0x0B00, 10), "ABCDEFGHIJKLMNOPQRST");
 
     Press(Child<QPushButton>("btnInformationDevNameRd"));
-    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+    EXPECT_EQ(edtInformationDevName->Text(), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
 }
 
 TEST_F(InformationPage, ANameBeyondTheValueBufferIsCutInsideIt) {
     OpenPage();
     const QString name(300, QLatin1Char('n'));
     auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
-    edtInformationDevName->setText(name);
+    edtInformationDevName->SetText(name);
     Press(Child<QPushButton>("btnInformationDevNameWr"));
     EXPECT_EQ(LastWrittenName(), OnTheLine(std::string(20, 'n')));
     // The buffer holds the name's first 199 characters and their zero; that is what is shown.
-    EXPECT_EQ(edtInformationDevName->text(), QString(ValueBufferSize - 1, QLatin1Char('n')));
+    EXPECT_EQ(edtInformationDevName->Text(), QString(ValueBufferSize - 1, QLatin1Char('n')));
     EXPECT_EQ(ByteAt(form->GetValueBuffer(), ValueBufferSize - 1), 0);
 }
 
@@ -198,7 +201,7 @@ TEST_F(InformationPage, AFailedReadMarksTheFieldUntilItsOwnReadSucceeds) {
     Press(btnInformationDevNameRd);
     auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
     EXPECT_EQ(FontColor(edtInformationDevName), clRed());
-    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("Old"));
+    EXPECT_EQ(edtInformationDevName->Text(), QStringLiteral("Old"));
     EXPECT_EQ(Errors(), kNoAnswer);
 
     Press(Child<QPushButton>(
@@ -208,7 +211,7 @@ TEST_F(InformationPage, AFailedReadMarksTheFieldUntilItsOwnReadSucceeds) {
 
     Press(btnInformationDevNameRd);
     EXPECT_EQ(FontColor(edtInformationDevName), clWindowText());
-    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("New"));
+    EXPECT_EQ(edtInformationDevName->Text(), QStringLiteral("New"));
 }
 
 TEST_F(InformationPage, AFailedVersionReadThenAGoodNameReadLeavesOnlyTheMark) {
@@ -222,10 +225,10 @@ TEST_F(InformationPage, AFailedVersionReadThenAGoodNameReadLeavesOnlyTheMark) {
 TEST_F(InformationPage, AFailedWriteKeepsTheTypedNameInRed) {
     OpenPage();
     auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
-    edtInformationDevName->setText(QStringLiteral("Новое"));
+    edtInformationDevName->SetText(QStringLiteral("Новое"));
     instrument.MisbehaveNext(Misbehave(sim::Misbehaviour::Kind::Silent));
     Press(Child<QPushButton>("btnInformationDevNameWr"));
-    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("Новое"));
+    EXPECT_EQ(edtInformationDevName->Text(), QStringLiteral("Новое"));
     EXPECT_EQ(FontColor(edtInformationDevName), clRed());
     EXPECT_EQ(Errors(), kNoAnswer);
 }
@@ -238,7 +241,7 @@ TEST_F(InformationPage, WithTheLineStoppedTheButtonsChangeNothing) {
     instrument.Behave();
     instrument.ClearFrames();
     auto* edtInformationDevName = Child<TEdit>("edtInformationDevName");
-    edtInformationDevName->setText(QStringLiteral("имя"));
+    edtInformationDevName->SetText(QStringLiteral("имя"));
     for (QAbstractButton* button : {Child<QPushButton>("btnInformationProgVerRd"),
                                     Child<QPushButton>("btnInformationDevNameRd"),
                                     Child<QPushButton>("btnInformationDevNameWr")})
@@ -246,7 +249,7 @@ TEST_F(InformationPage, WithTheLineStoppedTheButtonsChangeNothing) {
     EXPECT_EQ(instrument.FrameCount(), 0u);
     EXPECT_EQ(Errors(), kNoAnswer);
     EXPECT_EQ(FontColor(edtInformationDevName), clRed());
-    EXPECT_EQ(edtInformationDevName->text(), QStringLiteral("имя"));
+    EXPECT_EQ(edtInformationDevName->Text(), QStringLiteral("имя"));
 }
 
 }  // namespace

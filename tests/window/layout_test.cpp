@@ -20,6 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/maskedit.h"
+#include "platform/radiogroup.h"
+#include "platform/speedbutton.h"
+#include "platform/updown.h"
 #include "support/window_fixture.h"
 
 namespace {

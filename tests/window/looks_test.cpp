@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/colours.h"
+#include "platform/radiogroup.h"
 #include "support/looks.h"
 #include "support/window_fixture.h"
 #include "support/window_looks.h"

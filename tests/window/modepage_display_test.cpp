@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/maskedit.h"
+#include "platform/radiobutton.h"
+#include "platform/radiogroup.h"
+#include "platform/speedbutton.h"
 #include "support/mode_page_fixture.h"
 
 namespace {

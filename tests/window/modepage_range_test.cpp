@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/maskedit.h"
 #include "support/mode_page_fixture.h"
 
 namespace {

@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/action.h"
+#include "platform/edit.h"
+#include "platform/maskedit.h"
+#include "platform/radiobutton.h"
+#include "platform/speedbutton.h"
 #include "support/mode_page_fixture.h"
 #include "window/about.h"
 

@@ -2,6 +2,10 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/speedbutton.h"
+#include "platform/updown.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -34,7 +38,7 @@ TEST_F(PortPage, OpeningReadsTheFourSettingsInOrderAndShowsThem) {
     OpenPage();
     EXPECT_EQ(Frames(), kPageReads);
     auto* edtPortNetAddr = Child<TEdit>("edtPortNetAddr");
-    EXPECT_EQ(edtPortNetAddr->text(), QStringLiteral("5"));
+    EXPECT_EQ(edtPortNetAddr->Text(), QStringLiteral("5"));
     EXPECT_EQ(Child<TUpDown>("UpDownPortNetAddr")->Position(), 5);
     auto* cmbPortSpeed = Child<QComboBox>("cmbPortSpeed");
     EXPECT_EQ(cmbPortSpeed->currentText(), QStringLiteral("9600"));
@@ -101,7 +105,7 @@ TEST_F(PortPage, ANetworkAddressReadIsHeldWithinOneTo247) {
         SCOPED_TRACE(value);
         instrument.SetRegister(0x0800, value);
         Press(Child<QPushButton>("btnPortNetAddrRd"));
-        EXPECT_EQ(Child<TEdit>("edtPortNetAddr")->text(), QString::fromUtf8(shown));
+        EXPECT_EQ(Child<TEdit>("edtPortNetAddr")->Text(), QString::fromUtf8(shown));
         EXPECT_EQ(IntToStr(Child<TUpDown>("UpDownPortNetAddr")->Position()),
                   QString::fromUtf8(shown));
     }
@@ -144,7 +148,7 @@ TEST_F(PortPage, TypedAddressesEndAsANumberFromOneTo247) {
                 break;
         }
         QTest::keyClicks(edit, QString::fromUtf8(c.keys));
-        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(edit->Text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(IntToStr(UpDownPortNetAddr->Position()), QString::fromUtf8(c.shown));
     }
 }
@@ -227,7 +231,7 @@ TEST_F(PortPage, WritesSendTheIndexOrAddressAndShowItAgain) {
         EXPECT_TRUE(Normal(c.control));
         EXPECT_EQ(Errors(), "");
     }
-    EXPECT_EQ(edtPortNetAddr->text(), QStringLiteral("5"));
+    EXPECT_EQ(edtPortNetAddr->Text(), QStringLiteral("5"));
     EXPECT_EQ(cmbPortParity->currentText(), QStringLiteral("Нечет"));
 }
 
@@ -299,7 +303,7 @@ TEST_F(PortPage, AfterStopNoButtonSendsOrChangesAnything) {
     // The field rule needs no line.
     auto* edtPortNetAddr = Child<TEdit>("edtPortNetAddr");
     edtPortNetAddr->SetText(QStringLiteral("999"));
-    EXPECT_EQ(edtPortNetAddr->text(), QStringLiteral("247"));
+    EXPECT_EQ(edtPortNetAddr->Text(), QStringLiteral("247"));
 }
 
 }  // namespace

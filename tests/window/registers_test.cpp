@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/colours.h"
+#include "platform/edit.h"
 #include "support/window_fixture.h"
 #include "window/registers.h"
 
@@ -289,7 +291,7 @@ TEST_F(RequestRoad, ATextWriteCarriesWhatLiesBehindItsZero) {
 
     // The name's selection clears nothing before the first zero byte; the name and its zero go
     // in front of what the float left.
-    Child<TEdit>("edtInformationDevName")->setText(QStringLiteral("AB"));
+    Child<TEdit>("edtInformationDevName")->SetText(QStringLiteral("AB"));
     instrument.ClearFrames();
     form->WriteDevName();
     EXPECT_EQ(BufferHead(6), (Bytes{0x41, 0x42, 0x00, 0x3F, 0x00, 0x00}));

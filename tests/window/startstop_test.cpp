@@ -8,7 +8,12 @@
 
 #include <array>
 
+#include "platform/action.h"
+#include "platform/colours.h"
+#include "platform/edit.h"
+#include "platform/speedbutton.h"
 #include "platform/sysutils.h"
+#include "platform/timer.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -258,7 +263,7 @@ TEST_F(StartStop, StartAgainOpensThePageWhoseButtonIsDown) {
     instrument.SetRegister(0x0800, 9);
     Start();
     EXPECT_EQ(Frames(), kPortPageReads);
-    EXPECT_EQ(Child<TEdit>("edtPortNetAddr")->text(), QStringLiteral("9"));
+    EXPECT_EQ(Child<TEdit>("edtPortNetAddr")->Text(), QStringLiteral("9"));
     ExpectShown(Child<QGroupBox>("gbPort"), QStringLiteral("Порт"));
     EXPECT_TRUE(sbPort->Down());
 }

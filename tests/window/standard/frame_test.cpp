@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/action.h"
+#include "platform/edit.h"
+#include "platform/radiogroup.h"
+#include "platform/speedbutton.h"
 #include "platform/sysutils.h"
 #include "support/plausible_instrument.h"
 #include "support/window_fixture.h"
