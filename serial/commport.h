@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/exclusiveguard.h"
+
 // Read time-outs in the Windows sense, all in milliseconds; 0 means "not used".
 struct TCommTimeouts {
     std::uint32_t ReadIntervalTimeout = 0;  // longest pause between two bytes, after the first
@@ -69,15 +71,8 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
-    // A child process that clears the port's exclusive mark once this program has closed the
-    // port or ended, however.
-    void StartGuardian();
-    // Ends the guardian and waits for it; true when it cleared the mark.
-    bool StopGuardian();
-
     int fd_ = -1;
-    pid_t guardian_ = -1;
-    int guardianPipe_ = -1;  // write end; its closing tells the guardian to go
+    TExclusiveGuard guard_;
     TCommTimeouts timeouts_{};
     TCommState state_{};
 };
