@@ -108,15 +108,13 @@ bool TCommPort::Open(const std::string& portName) {
         ::close(fd);
         return false;
     };
-    // flock holds against every other program, root included; TIOCEXCL keeps out programs that
-    // do not lock, except root's.
+    // flock holds against every other program, root included; TIOCEXCL, set below, keeps out
+    // programs that do not lock, except root's.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return refuse();
     termios t{};
     if (::tcgetattr(fd, &t) != 0)
         return refuse();  // not a terminal
-    if (::ioctl(fd, TIOCEXCL) != 0)
-        return refuse();
     t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF | IXANY | INPCK);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -127,15 +125,22 @@ bool TCommPort::Open(const std::string& portName) {
     // as EAGAIN, so that a read of 0 means a hang-up (with VMIN 0 it would mean both).
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-        ::ioctl(fd, TIOCNXCL);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0)
         return refuse();
+    // The mark outlives the program unless someone clears it, so the port is marked only once its
+    // guardian stands. Where none can start (the user's process limit reached, a guardian that
+    // does not come up) the port is locked with flock alone, which goes with the program.
+    if (guard_.Start(fd)) {
+        if (::ioctl(fd, TIOCEXCL) != 0) {
+            guard_.Stop();
+            return refuse();
+        }
+        marked_ = true;
     }
     fd_ = fd;
     timeouts_ = {};
     state_ = {};
     GetState(state_);
-    guard_.Start(fd_);
     return true;
 }
 
@@ -147,9 +152,12 @@ bool TCommPort::Close() {
     // The guardian clears the exclusive mark. Its descriptor shares this one's flock, so the
     // port is free only once it has gone too: waited for, so that the next open succeeds at
     // once. Without a guardian that ended well, the mark is cleared here; doing it twice would
-    // risk clearing the mark of a program that opened the port in between.
-    if (!guard_.Stop())
+    // risk clearing the mark of a program that opened the port in between, and a port this one
+    // never marked may carry the mark of a program that does not lock.
+    const bool cleared = guard_.Stop();
+    if (marked_ && !cleared)
         ::ioctl(fd_, TIOCNXCL);
+    marked_ = false;
     const int result = ::close(fd_);
     fd_ = -1;
     return result == 0;

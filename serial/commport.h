@@ -47,7 +47,8 @@ public:
 
     // Opens the port exclusively in raw mode; false when it does not exist, is held or refused.
     // Exclusive against programs that lock the port (flock or TIOCEXCL), for as long as this
-    // program holds it: the mark goes with the program, however it ends.
+    // program holds it: the mark goes with the program, however it ends. Where no guardian can
+    // stand for the mark, the port is locked with flock alone.
     bool Open(const std::string& portName);
     bool IsOpen() const { return fd_ >= 0; }
     // false when no port was open or closing failed.
@@ -73,6 +74,7 @@ public:
 private:
     int fd_ = -1;
     TExclusiveGuard guard_;
+    bool marked_ = false;  // TIOCEXCL set by this port, with its guardian standing
     TCommTimeouts timeouts_{};
     TCommState state_{};
 };

@@ -1,24 +1,41 @@
 // Exclusive use of the port across programs: while a program holds the port through TCommPort,
 // programs that lock it are kept out; once that program is gone, however it ended, the port is
-// free again. The holding program is this test binary itself, started again with --hold-port.
+// free again. The holding program is this test binary itself, started again with --hold-port
+// under a name of its own for each test, so that a signal sent by that name reaches no one
+// else's processes. It can be made to run where some system calls fail, as on older kernels,
+// in containers that refuse them, or at the user's process limit.
 //
 // Tests may run as root, whom TIOCEXCL does not keep out, so the mark is read with TIOCGEXCL
 // instead of being inferred from a refused open.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,11 +45,96 @@
 
 namespace {
 
-// The holding program: opens the port, says 'o' (or 'f') on its standard output and waits for
-// a command on its standard input. 'c' closes the port, says 'd' and ends; anything else, or
-// the input closing, ends the program with the port still open, as a program does that loses its
-// display (Qt ends it through exit()).
-int HoldPort(const char* portName) {
+// What the holding program is made to run without.
+enum class Refusal {
+    None,
+    CloseRange,            // close_range fails: a kernel before 5.9, a strict container
+    CloseRangeAndListing,  // nor can /proc/self/fd be listed
+    Fork,                  // fork fails with EAGAIN: the user's process limit is reached
+    GuardianNeverStands,   // the guardian's first call never returns
+};
+
+const char* const RefusalNames[] = {"none", "close-range", "close-range-and-listing", "fork",
+                                    "guardian-never-stands"};
+
+void PrintTo(Refusal refusal, std::ostream* os) {
+    *os << RefusalNames[static_cast<int>(refusal)];
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t ThisArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t ThisArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t ThisArchitecture = 0;
+#endif
+
+// Installs a seccomp filter on this process and the children it forks from now on: each of the
+// calls gets `action`. Returns the filter's listener for SECCOMP_RET_USER_NOTIF, 0 otherwise, or
+// -1 where the filter cannot be installed.
+int FilterCalls(const std::vector<long>& calls, std::uint32_t action) {
+    if (ThisArchitecture == 0)
+        return -1;
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const long call : calls) {
+        program.push_back(
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return -1;
+    const unsigned flags = (action & SECCOMP_RET_ACTION_FULL) == SECCOMP_RET_USER_NOTIF
+                               ? SECCOMP_FILTER_FLAG_NEW_LISTENER
+                               : 0;
+    const long result = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &filter);
+    return result < 0 ? -1 : static_cast<int>(result);
+}
+
+bool Refuse(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::None:
+            return true;
+        case Refusal::CloseRange:
+            return FilterCalls({SYS_close_range}, SECCOMP_RET_ERRNO | ENOSYS) >= 0;
+        case Refusal::CloseRangeAndListing:
+            return FilterCalls({SYS_close_range, SYS_getdents64}, SECCOMP_RET_ERRNO | EPERM) >= 0;
+        case Refusal::Fork:
+            return FilterCalls(
+                       {
+#ifdef SYS_fork
+                           SYS_fork, SYS_vfork,
+#endif
+                           SYS_clone, SYS_clone3},
+                       SECCOMP_RET_ERRNO | EAGAIN) >= 0;
+        case Refusal::GuardianNeverStands:
+            // The guardian's setsid waits for an answer from this listener, which nobody gives.
+            // The holder keeps the listener open, so the call waits until the guardian is killed.
+            return FilterCalls({SYS_setsid}, SECCOMP_RET_USER_NOTIF) > 0;
+    }
+    return false;
+}
+
+// The holding program: opens the port, says 'o' (or 'f', or 'n' where it cannot be made to run
+// as asked) on its standard output and waits for a command on its standard input. 'c' closes
+// the port, says 'd' and ends; anything else, or the input closing, ends the program with the
+// port still open, as a program does that loses its display (Qt ends it through exit()).
+int HoldPort(const char* portName, const char* refusalName) {
+    Refusal refusal = Refusal::None;
+    for (std::size_t i = 0; i < std::size(RefusalNames); ++i) {
+        if (std::strcmp(refusalName, RefusalNames[i]) == 0)
+            refusal = static_cast<Refusal>(i);
+    }
+    if (!Refuse(refusal)) {
+        const char cannot = 'n';
+        return ::write(1, &cannot, 1) == 1 ? 1 : 2;
+    }
     TCommPort port;
     const bool open = port.Open(portName);
     const char said = open ? 'o' : 'f';
@@ -93,7 +195,8 @@ std::vector<pid_t> OtherProcesses() {
     return pids;
 }
 
-// As killall does: every process of that name but the one asking.
+// As killall does: every process of that name but the one asking. Only ever given a name this
+// test made unique.
 void SignalEveryProcessNamed(const std::string& name, int signal) {
     for (const pid_t pid : OtherProcesses()) {
         if (Comm(pid) == name)
@@ -123,19 +226,36 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
     return children;
 }
 
-// The holding program, in a process group of its own as a job started from a shell is.
+// A name no other process on the machine carries: this process's id, unique among the living,
+// and a random tail against a stale name from a process of the same id gone before. comm keeps
+// 15 characters.
+std::string UniqueProcessName() {
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::random_device random;
+    std::string name = "h" + std::to_string(::getpid()) + "-";
+    while (name.size() < 15)
+        name += digits[random() % 36];
+    return name;
+}
+
+// The holding program, in a process group of its own as a job started from a shell is, started
+// through a link of a unique name in a folder of its own, so that it carries that name.
 class Holder {
 public:
-    Holder() {
+    explicit Holder(Refusal refusal = Refusal::None) {
         char exe[4096];
         const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
         EXPECT_GT(n, 0);
         exe[n > 0 ? n : 0] = '\0';
-        // By its real path, so that it carries this binary's name as killall sees it.
-        const std::string path = exe;
+        folder_ = (std::filesystem::temp_directory_path() / "tune-holder-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(folder_.data()), nullptr);
+        name_ = UniqueProcessName();
+        link_ = folder_ + "/" + name_;
+        EXPECT_EQ(::symlink(exe, link_.c_str()), 0);
         char hold[] = "--hold-port";
         char port[] = "COM1";
-        char* const argv[] = {const_cast<char*>(path.c_str()), hold, port, nullptr};
+        char* const argv[] = {link_.data(), hold, port,
+                              const_cast<char*>(RefusalNames[static_cast<int>(refusal)]), nullptr};
         int commands[2];
         int answers[2];
         EXPECT_EQ(::pipe2(commands, O_CLOEXEC), 0);
@@ -162,13 +282,20 @@ public:
         }
         ::close(commands_);
         ::close(answers_);
+        ::unlink(link_.c_str());
+        ::rmdir(folder_.c_str());
     }
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
 
     pid_t Pid() const { return pid_; }
+    const std::string& Name() const { return name_; }
     void Send(char command) { EXPECT_EQ(::write(commands_, &command, 1), 1); }
+    // The program's next answer, 0 when none came within a time no open may take.
     char Answer() {
+        pollfd p{answers_, POLLIN, 0};
+        if (::poll(&p, 1, 20000) != 1)
+            return 0;
         char answer = 0;
         return ::read(answers_, &answer, 1) == 1 ? answer : 0;
     }
@@ -181,6 +308,9 @@ public:
     }
 
 private:
+    std::string folder_;
+    std::string name_;
+    std::string link_;
     pid_t pid_ = -1;
     int commands_ = -1;
     int answers_ = -1;
@@ -236,7 +366,8 @@ TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
             ASSERT_EQ(::kill(-holder.Pid(), c.signal), 0);
             break;
         case End::SignalByName:
-            SignalEveryProcessNamed(Comm(holder.Pid()), c.signal);
+            ASSERT_EQ(Comm(holder.Pid()), holder.Name());
+            SignalEveryProcessNamed(holder.Name(), c.signal);
             break;
         case End::Exit:
             holder.Send('x');
@@ -270,6 +401,146 @@ TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
 INSTANTIATE_TEST_SUITE_P(Program, ExclusiveUse, ::testing::ValuesIn(Endings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a process holds open, as the targets of /proc/<pid>/fd.
+std::vector<std::string> DescriptorsOf(pid_t pid) {
+    std::vector<std::string> targets;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* fds = ::opendir(folder.c_str());
+    if (fds == nullptr)
+        return targets;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char target[4096];
+        const std::string path = folder + "/" + entry->d_name;
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        targets.emplace_back(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    ::closedir(fds);
+    return targets;
+}
+
+class HolderFixture : public ::testing::TestWithParam<Refusal> {
+protected:
+    void SetUp() override { ports.Link(1, instrument.SlavePath()); }
+
+    bool Free() const {
+        return instrument.Exclusive() == false && !KeptOut(instrument.SlavePath());
+    }
+    // Whether the holder opened the port; a failure where the refusal cannot be set up here.
+    bool Opened(Holder& holder) {
+        const char answer = holder.Answer();
+        if (answer == 'n') {
+            ADD_FAILURE() << "seccomp filters cannot be installed here";
+            return false;
+        }
+        EXPECT_EQ(answer, 'o') << "the open did not return";
+        return answer == 'o';
+    }
+    // The program ends by kill -9; the port is then free for the link.
+    void KillAndExpectThePortFree(Holder& holder) {
+        ASSERT_EQ(::kill(holder.Pid(), SIGKILL), 0);
+        holder.Reap();
+        EXPECT_TRUE(WaitUntil([&] { return Free(); }, 5s))
+            << "exclusive " << instrument.Exclusive().value_or(-1);
+        CAdapter link;
+        ASSERT_TRUE(OpenOnCom1(link));
+        std::uint16_t word = 0;
+        EXPECT_EQ(link.ReadRegisters(1, 0x0800, 1, &word), 0);
+        link.ClosePort();
+        EXPECT_TRUE(Free());
+    }
+
+    sim::PortFolder ports;
+    sim::SimulatedInstrument instrument{1};
+};
+
+std::string RefusalName(const ::testing::TestParamInfo<Refusal>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char* c = RefusalNames[static_cast<int>(info.param)]; *c != '\0'; ++c) {
+        if (*c == '-') {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        upper = false;
+    }
+    return name;
+}
+
+// However the guardian has to drop what it inherited, it keeps only the port and its pipe from
+// the program: no other port, no display connection, nothing that would keep the program's
+// open waiting.
+using GuardianDescriptors = HolderFixture;
+
+TEST_P(GuardianDescriptors, AreThePortAndThePipeAloneAndTheMarkEndsWithTheProgram) {
+    Holder holder(GetParam());
+    ASSERT_TRUE(Opened(holder));
+    EXPECT_EQ(instrument.Exclusive(), true);
+    EXPECT_TRUE(KeptOut(instrument.SlavePath()));
+
+    const std::vector<pid_t> guardians = ChildrenOf(holder.Pid());
+    ASSERT_EQ(guardians.size(), 1u);
+    EXPECT_EQ(Comm(guardians[0]), "comport-guard");
+    const std::vector<std::string> held = DescriptorsOf(guardians[0]);
+    EXPECT_EQ(held.size(), 2u);
+    char slave[PATH_MAX];
+    ASSERT_NE(::realpath(instrument.SlavePath().c_str(), slave), nullptr);
+    EXPECT_EQ(std::count(held.begin(), held.end(), std::string(slave)), 1);
+    EXPECT_EQ(std::count_if(held.begin(), held.end(),
+                            [](const std::string& t) { return t.rfind("pipe:", 0) == 0; }),
+              1);
+
+    KillAndExpectThePortFree(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, GuardianDescriptors,
+                         ::testing::Values(Refusal::None, Refusal::CloseRange,
+                                           Refusal::CloseRangeAndListing),
+                         RefusalName);
+
+// Where no guardian stands for the mark, the port is locked with flock alone: still kept from
+// programs that lock it while held, and never left marked, however the program ends. An open
+// waits for a guardian that does not come up only for a bounded time.
+using WithoutAGuardian = HolderFixture;
+
+TEST_P(WithoutAGuardian, ThePortIsLockedButNotMarkedAndIsFreeAfterKill9) {
+    const auto start = std::chrono::steady_clock::now();
+    Holder holder(GetParam());
+    ASSERT_TRUE(Opened(holder));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(TExclusiveGuard::ReadyWithinMs) + 5s);
+
+    EXPECT_EQ(instrument.Exclusive(), false);
+    EXPECT_TRUE(KeptOut(instrument.SlavePath()));
+    TCommPort other;
+    EXPECT_FALSE(other.Open("COM1"));
+    EXPECT_EQ(ChildrenOf(holder.Pid()), std::vector<pid_t>{}) << "a guardian left standing";
+
+    KillAndExpectThePortFree(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, WithoutAGuardian,
+                         ::testing::Values(Refusal::Fork, Refusal::GuardianNeverStands),
+                         RefusalName);
+
+// The guardian goes with the object that started it, also where nobody stopped it.
+TEST(ExclusiveGuard, EndsWithItsObjectAndClearsTheMark) {
+    sim::SimulatedInstrument instrument{1};
+    const int port =
+        ::open(instrument.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    ASSERT_EQ(::ioctl(port, TIOCEXCL), 0);
+    {
+        TExclusiveGuard guard;
+        ASSERT_TRUE(guard.Start(port));
+        EXPECT_EQ(instrument.Exclusive(), true);
+    }
+    EXPECT_EQ(instrument.Exclusive(), false);
+    ::close(port);
+}
+
 // A program that opened the port without locking it (cat, a plain serial library) is not
 // noticed: the link opens beside it.
 TEST(PlainOpen, ByAnotherProgramBeforehandDoesNotKeepTheLinkOut) {
@@ -289,8 +560,8 @@ TEST(PlainOpen, ByAnotherProgramBeforehandDoesNotKeepTheLinkOut) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--hold-port") == 0)
-        return HoldPort(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--hold-port") == 0)
+        return HoldPort(argv[2], argv[3]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
