@@ -195,8 +195,8 @@ std::vector<pid_t> OtherProcesses() {
     return pids;
 }
 
-// As killall does: every process of that name but the one asking. Only ever given a name this
-// test made unique.
+// As a kill by name does: every process of that name but the one asking. Only ever given a name
+// this test made unique.
 void SignalEveryProcessNamed(const std::string& name, int signal) {
     for (const pid_t pid : OtherProcesses()) {
         if (Comm(pid) == name)
@@ -329,7 +329,7 @@ const Ending Endings[] = {
     {"TerminatedWithSigterm", End::Signal, SIGTERM},
     {"InterruptedFromItsTerminal", End::GroupSignal, SIGINT},  // Ctrl+C reaches the whole job
     {"ItsJobKilledWithSigkill", End::GroupSignal, SIGKILL},    // kill -9 %1
-    {"KilledByNameWithSigkill", End::SignalByName, SIGKILL},   // killall -9
+    {"KilledByNameWithSigkill", End::SignalByName, SIGKILL},   // a kill -9 by name
     {"ExitsWithThePortOpen", End::Exit, 0},
     {"ClosesThePort", End::Close, 0},
     {"ClosesThePortAfterItsGuardianWasKilled", End::CloseAfterGuardianKilled, SIGKILL},
