@@ -132,26 +132,32 @@ bool CloseListedBut(const Kept& kept) {
     ::_exit(0);
 }
 
-// Waits for the guardian's word that it stands, within the bound.
+// Waits for the guardian's word that it stands, within the bound, and then for its end of the
+// pipe to close: from then on it holds nothing of the program's but the port and its own pipe.
 bool ReadyInTime(int ready) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(TExclusiveGuard::ReadyWithinMs);
+    bool standing = false;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
-            return false;
+            return standing;
         pollfd p{ready, POLLIN, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left.count()));
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
-            return false;
+            return standing;
         char byte = 0;
         ssize_t n;
         while ((n = ::read(ready, &byte, 1)) < 0 && errno == EINTR) {
         }
-        // End of file without the word: the guardian died on the way.
-        return n == 1;
+        if (n == 1) {
+            standing = true;
+            continue;
+        }
+        // End of file: the guardian has let go of the pipe, or died on the way without the word.
+        return standing;
     }
 }
 

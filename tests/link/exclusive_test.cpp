@@ -262,8 +262,11 @@ public:
         EXPECT_EQ(::pipe2(answers, O_CLOEXEC), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
-            // Only async-signal-safe calls until exec: the test runs threads.
+            // Only async-signal-safe calls until exec: the test runs threads. Ctrl+C must reach
+            // it as it reaches a program started from a terminal, also where this test was
+            // started in the background of a shell, which ignores SIGINT for it.
             ::setpgid(0, 0);
+            ::signal(SIGINT, SIG_DFL);
             ::dup2(commands[0], 0);
             ::dup2(answers[1], 1);
             ::execv(argv[0], argv);
