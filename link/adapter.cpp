@@ -69,13 +69,7 @@ int CAdapter::ClosePort() {
     return Handle.Close() ? 0 : -1;
 }
 
-TLinkResult CAdapter::ReadRegisters(std::uint8_t slave, std::uint16_t start, std::uint16_t count,
-                                    std::uint16_t* destination) {
-    SetReplyTimeouts(Handle, ReadReplyTime);
-    ReadFunction = 3;
-    const std::size_t length = rtu::BuildReadRequest(
-        request_, slave, static_cast<std::uint8_t>(ReadFunction), start, count);
-
+TLinkResult CAdapter::Exchange(std::size_t length, std::size_t head, ReplyRest rest) {
     if (Connected == 0)
         return ecNotConnected;
     // A count the buffers cannot carry goes nowhere near the line.
@@ -84,11 +78,25 @@ TLinkResult CAdapter::ReadRegisters(std::uint8_t slave, std::uint16_t start, std
     Handle.PurgeInput();
     if (Handle.Write(request_.data(), length) != length)
         return ecPortWrite;
-    if (Handle.Read(reply_.data(), rtu::ReadReplyHeadLength) < rtu::ReadReplyHeadLength)
+    if (Handle.Read(reply_.data(), head) < head)
         return ecNoAnswer;
-    const rtu::ReadReplyRest rest = rtu::JudgeReadReplyHead(reply_);
-    if (Handle.Read(reply_.data() + rtu::ReadReplyHeadLength, rest.length) < rest.length)
+    const std::size_t restLength = rest(reply_);
+    if (Handle.Read(reply_.data() + head, restLength) < restLength)
         return ecIncomplete;
+    return 0;
+}
+
+TLinkResult CAdapter::ReadRegisters(std::uint8_t slave, std::uint16_t start, std::uint16_t count,
+                                    std::uint16_t* destination) {
+    SetReplyTimeouts(Handle, ReadReplyTime);
+    ReadFunction = 3;
+    const std::size_t length = rtu::BuildReadRequest(
+        request_, slave, static_cast<std::uint8_t>(ReadFunction), start, count);
+    const TLinkResult exchanged =
+        Exchange(length, rtu::ReadReplyHeadLength,
+                 [](const rtu::Frame& reply) { return rtu::JudgeReadReplyHead(reply).length; });
+    if (exchanged < 0)
+        return exchanged;
     return rtu::JudgeReadReply(reply_, count, destination);
 }
 
@@ -98,28 +106,18 @@ TLinkResult CAdapter::WriteRegisters(std::uint8_t slave, std::uint16_t start, st
     WriteFunction = 16;
     const std::size_t length = rtu::BuildWriteRequest(
         request_, slave, static_cast<std::uint8_t>(WriteFunction), start, count, source);
-
-    if (Connected == 0)
-        return ecNotConnected;
-    if (length == 0)
-        return ecBadCount;
-    Handle.PurgeInput();
-    if (Handle.Write(request_.data(), length) != length)
-        return ecPortWrite;
-    if (Handle.Read(reply_.data(), rtu::WriteReplyHeadLength) < rtu::WriteReplyHeadLength)
-        return ecNoAnswer;
-    constexpr std::size_t crcLength = rtu::WriteReplyLength - rtu::WriteReplyHeadLength;
-    if (Handle.Read(reply_.data() + rtu::WriteReplyHeadLength, crcLength) < crcLength)
-        return ecIncomplete;
+    // Behind the echo of the request's head only its CRC follows.
+    const TLinkResult exchanged = Exchange(
+        length, rtu::WriteReplyHeadLength,
+        [](const rtu::Frame&) { return rtu::WriteReplyLength - rtu::WriteReplyHeadLength; });
+    if (exchanged < 0)
+        return exchanged;
     return rtu::JudgeWriteReply(reply_);
 }
 
 int CAdapter::AppendCrc(std::uint8_t* frame, std::int16_t length) {
-    if (length < 0)
-        return 0;
-    const std::uint16_t crc = rtu::Crc(frame, static_cast<std::size_t>(length));
-    frame[length] = static_cast<std::uint8_t>(crc & 0xFF);
-    frame[length + 1] = static_cast<std::uint8_t>(crc >> 8);
+    if (length >= 0)
+        rtu::AppendCrc(frame, static_cast<std::size_t>(length));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 // the exchange has ended within its time-outs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "link/frames.h"
@@ -72,6 +73,12 @@ public:
     static constexpr int MaxWriteRegisters = rtu::MaxWriteRegisters;
 
 private:
+    // How many bytes of a reply follow its head, judged from the head.
+    using ReplyRest = std::size_t (*)(const rtu::Frame& reply);
+    // Sends the request's first length bytes (none where length is 0: ecBadCount) and takes the
+    // reply in two reads, its head and then the rest the head announces; 0 when both arrived.
+    TLinkResult Exchange(std::size_t length, std::size_t head, ReplyRest rest);
+
     rtu::Frame request_{};
     rtu::Frame reply_{};
 };

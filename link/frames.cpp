@@ -14,14 +14,6 @@ std::uint16_t TakeWord(const Frame& frame, std::size_t at) {
     return static_cast<std::uint16_t>(frame[at] << 8 | frame[at + 1]);
 }
 
-// Behind the first length bytes, low byte first; returns the frame's whole length.
-std::size_t PutCrc(Frame& frame, std::size_t length) {
-    const std::uint16_t crc = Crc(frame.data(), length);
-    frame[length] = static_cast<std::uint8_t>(crc & 0xFF);
-    frame[length + 1] = static_cast<std::uint8_t>(crc >> 8);
-    return length + 2;
-}
-
 }  // namespace
 
 std::uint16_t UpdateCrc(std::uint16_t crc, std::uint8_t byte) {
@@ -40,6 +32,13 @@ std::uint16_t Crc(const std::uint8_t* bytes, std::size_t length) {
     return crc;
 }
 
+std::size_t AppendCrc(std::uint8_t* frame, std::size_t length) {
+    const std::uint16_t crc = Crc(frame, length);
+    frame[length] = static_cast<std::uint8_t>(crc & 0xFF);
+    frame[length + 1] = static_cast<std::uint8_t>(crc >> 8);
+    return length + 2;
+}
+
 std::size_t BuildReadRequest(Frame& request, std::uint8_t slave, std::uint8_t function,
                              std::uint16_t start, std::uint16_t count) {
     // No registers asked means nothing to read; more than 47 cannot come back in a reply frame.
@@ -49,7 +48,7 @@ std::size_t BuildReadRequest(Frame& request, std::uint8_t slave, std::uint8_t fu
     request[1] = function;
     PutWord(request, 2, start);
     PutWord(request, 4, count);
-    return PutCrc(request, 6);
+    return AppendCrc(request.data(), 6);
 }
 
 std::size_t BuildWriteRequest(Frame& request, std::uint8_t slave, std::uint8_t function,
@@ -64,7 +63,7 @@ std::size_t BuildWriteRequest(Frame& request, std::uint8_t slave, std::uint8_t f
     request[6] = static_cast<std::uint8_t>(2 * count);
     for (int i = 0; i < count; ++i)
         PutWord(request, 7 + 2 * static_cast<std::size_t>(i), source[i]);
-    return PutCrc(request, 7 + static_cast<std::size_t>(request[6]));
+    return AppendCrc(request.data(), 7 + static_cast<std::size_t>(request[6]));
 }
 
 ReadReplyRest JudgeReadReplyHead(const Frame& reply) {

@@ -40,6 +40,9 @@ inline constexpr std::size_t WriteReplyLength = 8;
 // CRC-16/MODBUS: reflected polynomial 0xA001, start 0xFFFF, no final XOR.
 std::uint16_t UpdateCrc(std::uint16_t crc, std::uint8_t byte);
 std::uint16_t Crc(const std::uint8_t* bytes, std::size_t length);
+// The CRC of the first length bytes, stored behind them low byte first; returns the frame's whole
+// length, length + 2. The frame must hold those two bytes.
+std::size_t AppendCrc(std::uint8_t* frame, std::size_t length);
 
 // Function 3 request into `request`: its length (8), or 0 when count is 0 or above
 // MaxReadRegisters, which the link does not put on the line; `request` is then untouched.

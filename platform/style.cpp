@@ -126,6 +126,18 @@ void TStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
+QStyle::SubControl TStyle::hitTestComplexControl(ComplexControl control,
+                                                 const QStyleOptionComplex* option,
+                                                 const QPoint& point, const QWidget* widget) const {
+    const SubControl hit = QProxyStyle::hitTestComplexControl(control, option, point, widget);
+    // QSlider pages toward a press on its groove; the rest of the bar's height counts as groove,
+    // after the handle, which keeps its drag. The slider's option names no sub-controls when it
+    // asks, so the bar's rect alone decides.
+    if (control == CC_Slider && hit == SC_None && option->rect.contains(point))
+        return SC_SliderGroove;
+    return hit;
+}
+
 QRect TStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                              SubControl sub, const QWidget* widget) const {
     if (control == CC_GroupBox) {

@@ -10,6 +10,10 @@
 //   circle, not the corner of a larger one.
 // - A control marked in a font colour (red after a failed request) shows only its text in that
 //   colour: the list's arrow, the radio's dot and the check box's tick keep the palette's.
+// - A track bar takes a click beside its handle anywhere in its height, above and below the
+//   groove line as well as on it, and moves one page toward it: the form gives the bar room for
+//   a tall handle and its ticks, and a click there that moved nothing would leave the old value
+//   for the next write. Only the hit test is widened; the groove is drawn where Fusion draws it.
 #pragma once
 
 #include <QFont>
@@ -26,6 +30,8 @@ public:
                      const QWidget* widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                     const QPoint& point, const QWidget* widget) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                          const QWidget* widget) const override;
     QRect subElementRect(SubElement element, const QStyleOption* option,

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// The decimals the mode page shows the range's bounds and its set point with: as read, as a write
+// holds them to their partner, and as the typing limits put them back in a field.
+inline constexpr int RangeDecimals = 3;
+
 // A value in fixed-point notation with `decimals` decimals: the value's 18 leading significant
 // digits (the last to nearest), cut at the decimals with an exact half going away from zero.
 // "NAN", "INF" and "-INF" for the values that are no numbers; from 10^18 on the scientific form

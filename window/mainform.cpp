@@ -74,12 +74,6 @@ private:
     QPointer<QWindow> window_;
 };
 
-// Lists whose fixed entries the form description may leave out.
-void FillIfEmpty(QComboBox* list, const QStringList& entries) {
-    if (list->count() == 0)
-        list->addItems(entries);
-}
-
 // The action list in its fixed order: caption, tag and object name of each position.
 struct TActionRow {
     const char* caption;
@@ -137,8 +131,6 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui
 
     IniFile = std::make_unique<TIniFile>(SettingsFileName());
     setWindowTitle(Application()->Title);
-    CurrentPage = nullptr;
-    Adapter.reset();
 
     ui_->edtModeDeadSpace->SetEditMask(QStringLiteral("!9") + DecimalSeparator() +
                                        QStringLiteral("9;1;0"));
@@ -163,20 +155,14 @@ TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner), ui_(std::make_unique<Ui
         ReadIndex(*IniFile, QStringLiteral("SpeedNumber"), 3, SpeedTableSize));
     cmbSpeedChange(ui_->cmbSpeed);
 
-    FillIfEmpty(ui_->cmbParity,
-                {QStringLiteral("Нет"), QStringLiteral("Чет"), QStringLiteral("Нечет")});
     ui_->cmbParity->setCurrentIndex(ReadIndex(*IniFile, QStringLiteral("Parity"), 0, kParityCount));
     cmbParityChange(ui_->cmbParity);
 
-    FillIfEmpty(ui_->cmbStopBit, {QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
     ui_->cmbStopBit->setCurrentIndex(
         ReadIndex(*IniFile, QStringLiteral("StopBits"), 0, kStopBitCount));
     cmbStopBitChange(ui_->cmbStopBit);
 
     // The instrument's own line settings start with nothing chosen: they show what was read.
-    FillIfEmpty(ui_->cmbPortStopBit, {QStringLiteral("1"), QStringLiteral("2")});
-    FillIfEmpty(ui_->cmbPortParity,
-                {QStringLiteral("Нет"), QStringLiteral("Чет"), QStringLiteral("Нечет")});
     ui_->cmbPortStopBit->setCurrentIndex(-1);
     ui_->cmbPortParity->setCurrentIndex(-1);
     if (ui_->rgModeScaleType->Items().isEmpty()) {

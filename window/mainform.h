@@ -224,6 +224,8 @@ private:
     // The request pattern on a row of the parameter table.
     void ReadParameter(int code);
     void WriteParameter(int code);
+    // The row a page described for code; a code without one is a slip of the window's own code.
+    const TParameter& Parameter(int code) const;
     // ReportResult with the row's mark for that direction; a refused value reports ecBadParams.
     void ReportParameter(const TParameter& parameter, TMark mark, TLinkResult result);
     // Whether a write goes on with what it took; a refusal is reported here.

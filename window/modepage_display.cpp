@@ -13,12 +13,6 @@
 #include "ui_mainform.h"
 #include "window/mainform.h"
 
-namespace {
-
-constexpr int kUnitBytes = 6;
-
-}  // namespace
-
 std::vector<TParameter> TfrmMain::ModeDisplayParameters() {
     TParameter brightness;
     brightness.code = pcBrightness;
@@ -61,9 +55,10 @@ std::vector<TParameter> TfrmMain::ModeDisplayParameters() {
     TParameter unit;
     unit.code = pcUnit;
     unit.control = ui_->edtModeUnit;
-    // Never more than the six received characters, whatever the buffer holds behind them.
+    // Never more than the six characters the unit's registers hold, whatever the buffer holds
+    // behind them.
     unit.show = [field = ui_->edtModeUnit](const TValueBuffer& buffer) {
-        field->SetText(FromCp1251(GetText(buffer, kUnitBytes)));
+        field->SetText(FromCp1251(GetText(buffer, RegisterSpan(pcUnit).bytes)));
     };
     // The masked field's text always has its six positions, blanks as spaces.
     unit.take = [field = ui_->edtModeUnit] { return TTaken::Send(ToCp1251(field->Text())); };

@@ -19,7 +19,6 @@ enum class Limit {
 };
 
 constexpr int kDeadZoneDecimals = 1;
-constexpr int kRangeDecimals = 3;
 
 // A field's own text, limited as the write holds it; the field shows a limited value before
 // anything is sent.
@@ -81,14 +80,14 @@ std::vector<TParameter> TfrmMain::ModeRangeParameters() {
     return {
         FloatParameter(pcDeadSpace, ui_->edtModeDeadSpace, kDeadZoneDecimals, Limit::DeadZone,
                        nullptr),
-        FloatParameter(pcRElSignalBottomRange, ui_->edtModeRElSignalBottomRange, kRangeDecimals,
+        FloatParameter(pcRElSignalBottomRange, ui_->edtModeRElSignalBottomRange, RangeDecimals,
                        Limit::NotAbovePartner, ui_->edtModeRElSignalTopRange),
-        FloatParameter(pcRElSignalTopRange, ui_->edtModeRElSignalTopRange, kRangeDecimals,
+        FloatParameter(pcRElSignalTopRange, ui_->edtModeRElSignalTopRange, RangeDecimals,
                        Limit::NotBelowPartner, ui_->edtModeRElSignalBottomRange),
-        FloatParameter(pcRangeSet, ui_->edtModeRangeSet, kRangeDecimals, Limit::None, nullptr),
-        FloatParameter(pcBottomRange, ui_->edtModeBottomRange, kRangeDecimals,
+        FloatParameter(pcRangeSet, ui_->edtModeRangeSet, RangeDecimals, Limit::None, nullptr),
+        FloatParameter(pcBottomRange, ui_->edtModeBottomRange, RangeDecimals,
                        Limit::NotAbovePartner, ui_->edtModeTopRange),
-        FloatParameter(pcTopRange, ui_->edtModeTopRange, kRangeDecimals, Limit::NotBelowPartner,
+        FloatParameter(pcTopRange, ui_->edtModeTopRange, RangeDecimals, Limit::NotBelowPartner,
                        ui_->edtModeBottomRange),
     };
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kDecimals = 3;
-
 float ProtectedSingle(const TEdit* field) {
     float value = 0;
     if (!TryTextToSingle(field->Text(), value))
@@ -40,7 +38,7 @@ void HoldBottomBelowTop(TEdit* bottomField, const TEdit* topField) {
     const float bottom = ProtectedSingle(bottomField);
     const float top = UnprotectedSingle(topField);
     if (bottom > top)
-        bottomField->SetText(FloatToText(top, kDecimals));
+        bottomField->SetText(FloatToText(top, RangeDecimals));
 }
 
 }  // namespace
@@ -77,7 +75,7 @@ void TfrmMain::edtModeRElSignalTopRangeChange(QObject* /*sender*/) {
     const float top = ProtectedSingle(ui_->edtModeRElSignalTopRange);
     const float bottom = UnprotectedSingle(ui_->edtModeRElSignalBottomRange);
     if (top < bottom)
-        ui_->edtModeRElSignalTopRange->SetText(FloatToText(bottom, kDecimals));
+        ui_->edtModeRElSignalTopRange->SetText(FloatToText(bottom, RangeDecimals));
 }
 
 void TfrmMain::edtModeRElSignalTopRangeEnter(QObject* /*sender*/) {
@@ -95,7 +93,7 @@ void TfrmMain::edtModeRangeSetChange(QObject* /*sender*/) {
         throw EConvertError::NotAFloat(topText);
     const long double value = TextToFloat(ui_->edtModeRangeSet->Text());
     if (value > limit)
-        ui_->edtModeRangeSet->SetText(FloatToText(limit, kDecimals));
+        ui_->edtModeRangeSet->SetText(FloatToText(limit, RangeDecimals));
 }
 
 void TfrmMain::edtModeRangeSetEnter(QObject* sender) {
@@ -129,7 +127,7 @@ void TfrmMain::edtModeTopRangeChange(QObject* /*sender*/) {
         rewrite = true;
     }
     if (rewrite)
-        ui_->edtModeTopRange->SetText(FloatToText(top, kDecimals));
+        ui_->edtModeTopRange->SetText(FloatToText(top, RangeDecimals));
     DecimalPointEnable(top);
 }
 

@@ -2,6 +2,7 @@
 // the selection, the request on the shared value buffer, and the error label; and the two
 // functions that take any row of the parameter table along it.
 #include <QLabel>
+#include <QtGlobal>
 
 #include "platform/colours.h"
 #include "ui_mainform.h"
@@ -74,8 +75,18 @@ void TfrmMain::ReportParameter(const TParameter& parameter, TMark mark, TLinkRes
         SetBackgroundColor(parameter.control, result < 0 ? clRed() : clBtnFace());
 }
 
-void TfrmMain::ReadParameter(int code) {
+const TParameter& TfrmMain::Parameter(int code) const {
+    // Rows no page described keep the code -1: a request on one would send nothing sensible.
+    Q_ASSERT_X(code >= 0 && code < ParamCodeCount, "TfrmMain::Parameter",
+               "a parameter code outside the register map");
     const TParameter& parameter = parameters_[static_cast<std::size_t>(code)];
+    Q_ASSERT_X(parameter.code == code, "TfrmMain::Parameter",
+               "a parameter code that no page describes in its table");
+    return parameter;
+}
+
+void TfrmMain::ReadParameter(int code) {
+    const TParameter& parameter = Parameter(code);
     if (!LinkConnected())
         return;
     const TLinkResult result = RequestRead(parameter.code);
@@ -102,7 +113,7 @@ bool TfrmMain::Proceed(const TParameter& parameter, const TTaken& taken) {
 }
 
 void TfrmMain::WriteParameter(int code) {
-    const TParameter& parameter = parameters_[static_cast<std::size_t>(code)];
+    const TParameter& parameter = Parameter(code);
     if (!LinkConnected())
         return;
     // The selection clears the buffer's leading bytes, so the value is placed after it, whenever

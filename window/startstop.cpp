@@ -130,8 +130,8 @@ void TfrmMain::HidePage() {
         return;
     // Qt would hand the focus of a hidden control to the next one in the tab chain, the PC's
     // speed list, where the next key silently changes the line speed. The window itself takes
-    // it instead, as the original form does: keys change nothing until the user picks a
-    // control. The field that had it is left, so its exit runs.
+    // it instead, as the window's form description has it: keys change nothing until the user
+    // picks a control. The field that had it is left, so its exit runs.
     if (CurrentPage->isAncestorOf(focusWidget()))
         setFocus(Qt::OtherFocusReason);
     CurrentPage->hide();

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "platform/radiobutton.h"
 #include "platform/radiogroup.h"
 #include "platform/speedbutton.h"
+#include "support/looks.h"
 #include "support/mode_page_fixture.h"
 
 namespace {
@@ -143,6 +146,57 @@ TEST_F(ModeDisplayTest, BrightnessIsHeldByTheTrackBar) {
     EXPECT_EQ(Errors(), kNoAnswer);
     EXPECT_EQ(TrackBarBrightness->value(), 2);
     EXPECT_NE(FontColor(TrackBarBrightness), clRed());
+}
+
+// A click on the track bar beside its handle moves it one page (one step of brightness) toward
+// the click, wherever in the bar's height it lands: above the groove line, on it, or in the tick
+// area below it. A click that moved nothing would leave the old value for the next write.
+TEST_F(ModeDisplayTest, AClickBesideTheHandleMovesTheTrackBarOnePage) {
+    ASSERT_NO_FATAL_FAILURE(OpenModePage());
+    auto* bar = Child<QSlider>("TrackBarBrightness");
+    const int left = 3;
+    const int right = bar->width() - 4;
+    const int top = 1;
+    const int bottom = bar->height() - 2;
+    struct Case {
+        const char* where;
+        int from;
+        QPoint at;
+        bool onGroove;  // the point lies on the groove line as drawn
+        int to;
+    };
+    const auto groove = [bar] {
+        const auto option = looks::StyleOption<QSlider, QStyleOptionSlider>(bar);
+        return bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove,
+                                            bar);
+    };
+    const int line = groove().center().y();
+    const Case cases[] = {
+        {"below the groove, right of the handle", 0, {right, bottom}, false, 1},
+        {"below the groove, right of the handle, once more", 1, {right, bottom}, false, 2},
+        {"above the groove, left of the handle", 2, {left, top}, false, 1},
+        {"above the groove, right of the handle", 1, {right, top}, false, 2},
+        {"below the groove, left of the handle", 1, {left, bottom}, false, 0},
+        {"on the groove, right of the handle", 0, {right, line}, true, 1},
+        {"on the groove, left of the handle", 2, {left, line}, true, 1},
+    };
+    for (const Case& c : cases) {
+        bar->setValue(c.from);
+        const auto option = looks::StyleOption<QSlider, QStyleOptionSlider>(bar);
+        const QRect handle =
+            bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+        ASSERT_FALSE(handle.contains(c.at))
+            << c.where << ": on the handle " << looks::Rect(handle).toStdString();
+        ASSERT_EQ(groove().contains(c.at), c.onGroove)
+            << c.where << ": groove " << looks::Rect(groove()).toStdString();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(bar->value(), c.to) << c.where;
+    }
+
+    // The write sends what the last click showed.
+    Press(Child<QPushButton>("btnModeBrightnessWr"));
+    EXPECT_EQ(Errors(), QString());
+    EXPECT_EQ(instrument.Register(0x0A0D), 1);
 }
 
 TEST_F(ModeDisplayTest, DecimalPointValuesSelectTheirPosition) {
