@@ -272,10 +272,11 @@ mode_t Permissions(const struct stat& st) {
 }
 
 // Writes a new file beside `target` and renames it over it, so that a crash or a full disk
-// leaves the old file whole. `old` is the file replaced, null for a new one; the new file takes
-// its owner, group and mode, which for a file shared by several users (mode 666, or a run with
-// sudo) is what keeps it theirs.
-Replace ReplaceAtomically(const QByteArray& target, const struct stat* old,
+// leaves the old file whole. `old` is the file replaced (a new settings file is made empty
+// first, as any new file of the user, to be locked); the new file takes its owner, group and
+// mode, which for a file shared by several users (mode 666, or a run with sudo) is what keeps
+// it theirs.
+Replace ReplaceAtomically(const QByteArray& target, const struct stat& old,
                           const QByteArray& data) {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash);
@@ -285,7 +286,6 @@ Replace ReplaceAtomically(const QByteArray& target, const struct stat* old,
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = folder + "/." + base + '.' +
                     QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        // A new settings file gets the mode any new file of the user gets (0666 less umask).
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             return Replace::NotHere;
@@ -299,22 +299,20 @@ Replace ReplaceAtomically(const QByteArray& target, const struct stat* old,
         ::unlink(temporary.constData());
         return outcome;
     };
-    if (old) {
-        // A folder with a default ACL hands the new file an ACL the old one never had.
-        if (CarriesExtendedAttributes(file.Get())) {
-            return discard(Replace::NotHere);
-        }
-        // Owner before mode: a change of owner clears the set-user and set-group bits.
-        struct stat made {};
-        if (::fstat(file.Get(), &made) == 0 &&
-            (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
-            (void)::fchown(file.Get(), old->st_uid, old->st_gid);
-        }
-        (void)::fchmod(file.Get(), Permissions(*old));
-        if (::fstat(file.Get(), &made) != 0 || made.st_uid != old->st_uid ||
-            made.st_gid != old->st_gid || Permissions(made) != Permissions(*old)) {
-            return discard(Replace::NotHere);
-        }
+    // A folder with a default ACL hands the new file an ACL the old one never had.
+    if (CarriesExtendedAttributes(file.Get())) {
+        return discard(Replace::NotHere);
+    }
+    // Owner before mode: a change of owner clears the set-user and set-group bits.
+    struct stat made {};
+    if (::fstat(file.Get(), &made) == 0 &&
+        (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+        (void)::fchown(file.Get(), old.st_uid, old.st_gid);
+    }
+    (void)::fchmod(file.Get(), Permissions(old));
+    if (::fstat(file.Get(), &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid ||
+        Permissions(made) != Permissions(old)) {
+        return discard(Replace::NotHere);
     }
     if (!WriteAll(file.Get(), data) || ::fsync(file.Get()) != 0 || !file.Close()) {
         return discard(Replace::Failed);
@@ -336,7 +334,7 @@ bool Save(const QByteArray& target, Descriptor& file, const QByteArray& data) {
     // A second name of the file would keep the old contents after a rename, and its ACL or
     // security label would not come along to the new file.
     if (old.st_nlink == 1 && !CarriesExtendedAttributes(file.Get())) {
-        switch (ReplaceAtomically(target, &old, data)) {
+        switch (ReplaceAtomically(target, old, data)) {
             case Replace::Done:
                 return true;
             case Replace::Failed:
@@ -354,8 +352,8 @@ TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
     Descriptor file(-1);
-    // A read that waited in vain for a stuck peer reads all the same: a value is wanted, and
-    // a file the peer rewrites in place is at worst read half old.
+    // A read that waited in vain for a stuck peer reads all the same: the window opens with
+    // what the file holds rather than with the defaults.
     if (TakeFile(QFile::encodeName(fileName_), false, file) == Taken::Missing) {
         return def;
     }
