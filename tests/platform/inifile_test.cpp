@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,8 +14,10 @@
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +143,21 @@ TEST_F(IniFileTest, FileMadeFromNothingHoldsTheKeysInTheOrderWritten) {
     EXPECT_EQ(ini.ReadInteger("DEVS", "DeviceNumber", 1), 255);
 }
 
+// A new settings file is as any new file of the user: 0666 less the umask, nothing left
+// beside it.
+TEST_F(IniFileTest, FileMadeFromNothingHasTheModeOfAnyNewFile) {
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        SCOPED_TRACE(mask);
+        ASSERT_TRUE(QFile::remove(Path()) || !QFileInfo::exists(Path()));
+        const mode_t savedMask = ::umask(mask);
+        TIniFile(Path()).WriteInteger("COMP", "PortNumber", 1);
+        ::umask(savedMask);
+        EXPECT_EQ(Get(), "[COMP]\nPortNumber=1\n");
+        EXPECT_EQ(StatOf(Path()).st_mode & 07777, 0666 & ~mask);
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tune.ini"});
+    }
+}
+
 TEST_F(IniFileTest, WriteReplacesTheValueAndKeepsEveryOtherLine) {
     Put("; kept comment\r\n"
         "[Other]\r\n"
@@ -241,6 +259,35 @@ TEST_F(IniFileTest, WriteKeepsAHardLinkedFileOne) {
     TIniFile(Path("shared.ini")).WriteInteger("COMP", "PortNumber", 0);
     EXPECT_EQ(Get(), "[COMP]\nPortNumber=0\n");
     EXPECT_EQ(Get("shared.ini"), Get());
+}
+
+// A program that holds the file locked and never lets go (stopped in a debugger, hung on a
+// network file system) must not hang a closing window: the save gives up with the write error
+// after a bounded wait and changes nothing; a read gives up waiting and reads the file.
+TEST_F(IniFileTest, AFileHeldByAStuckProgramIsReadButNotWritten) {
+    Put("[COMP]\nPortNumber=1\n");
+    // A lock of its own open file: flock counts it against TIniFile's in this process too.
+    const int held = ::open(QFile::encodeName(Path()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    TIniFile ini(Path());
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        ini.WriteInteger("COMP", "PortNumber", 2);
+        ADD_FAILURE() << "written past the lock";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + Path());
+    }
+    EXPECT_GE(timer.elapsed(), 1000) << "gave up without waiting";
+    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_EQ(Get(), "[COMP]\nPortNumber=1\n");
+
+    timer.restart();
+    EXPECT_EQ(ini.ReadInteger("COMP", "PortNumber", 0), 1);
+    EXPECT_LT(timer.elapsed(), 15000);
+    ::close(held);
 }
 
 TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced) {
