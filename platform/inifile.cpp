@@ -5,12 +5,16 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +136,12 @@ public:
 
     bool Valid() const { return fd_ >= 0; }
     int Get() const { return fd_; }
+    void Reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
     // A failed close can be the first report of a write that did not reach the disk.
     bool Close() {
         const int fd = std::exchange(fd_, -1);
@@ -141,6 +151,89 @@ public:
 private:
     int fd_;
 };
+
+// How long a save or a read waits for another program's save of the file to end. Two windows
+// closing at once hold it a few milliseconds each; a peer that holds it longer is stuck, and a
+// window must not hang at closing on it.
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockPause = std::chrono::milliseconds(2);
+
+enum class Taken {
+    Locked,
+    // Another program held the file past kLockWait; the descriptor is open, unlocked.
+    Busy,
+    // The file system keeps no locks; the descriptor is open, unlocked, as before locking.
+    NoLocks,
+    // No file to read (for a read), or none that can be opened or made (for a write).
+    Missing,
+};
+
+// Opens the settings file and locks it against other programs' saves: shared to read,
+// exclusive to read, change and write it back. The lock is on the file, not on its name: a
+// save that renames a new file over the name leaves the old file locked, so a program that
+// got the lock on the old one opens the name again. A write makes a missing file, with the
+// mode any new file of the user gets (0666 less umask), so that there is a file to lock.
+Taken TakeFile(const QByteArray& path, bool exclusive, Descriptor& file) {
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        int fd = ::open(path.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && exclusive) {
+            fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        }
+        file.Reset(fd);
+        if (!file.Valid()) {
+            return Taken::Missing;
+        }
+        const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+        while (::flock(fd, operation) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                return Taken::NoLocks;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return Taken::Busy;
+            }
+            std::this_thread::sleep_for(kLockPause);
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            return Taken::Locked;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return Taken::Busy;
+        }
+    }
+}
+
+// The file's whole contents from its start.
+std::optional<QByteArray> ReadAll(int fd) {
+    QByteArray data;
+    char buffer[4096];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return data;
+        }
+        data.append(buffer, got);
+        offset += got;
+    }
+}
+
+// An ACL or a security label is kept in extended attributes; a new file beside this one would
+// have the folder's, not these. A file system that keeps none says ENOTSUP; any other failure
+// to tell counts as attributes there.
+bool CarriesExtendedAttributes(int fd) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    return size > 0 || (size < 0 && errno != ENOTSUP);
+}
 
 bool WriteAll(int fd, const QByteArray& data) {
     const char* next = data.constData();
@@ -179,10 +272,11 @@ mode_t Permissions(const struct stat& st) {
 }
 
 // Writes a new file beside `target` and renames it over it, so that a crash or a full disk
-// leaves the old file whole. `old` is the file replaced, null for a new one; the new file takes
-// its owner, group and mode, which for a file shared by several users (mode 666, or a run with
-// sudo) is what keeps it theirs.
-Replace ReplaceAtomically(const QByteArray& target, const struct stat* old,
+// leaves the old file whole. `old` is the file replaced (a new settings file is made empty
+// first, as any new file of the user, to be locked); the new file takes its owner, group and
+// mode, which for a file shared by several users (mode 666, or a run with sudo) is what keeps
+// it theirs.
+Replace ReplaceAtomically(const QByteArray& target, const struct stat& old,
                           const QByteArray& data) {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash);
@@ -192,7 +286,6 @@ Replace ReplaceAtomically(const QByteArray& target, const struct stat* old,
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = folder + "/." + base + '.' +
                     QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        // A new settings file gets the mode any new file of the user gets (0666 less umask).
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             return Replace::NotHere;
@@ -206,18 +299,20 @@ Replace ReplaceAtomically(const QByteArray& target, const struct stat* old,
         ::unlink(temporary.constData());
         return outcome;
     };
-    if (old) {
-        // Owner before mode: a change of owner clears the set-user and set-group bits.
-        struct stat made {};
-        if (::fstat(file.Get(), &made) == 0 &&
-            (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
-            (void)::fchown(file.Get(), old->st_uid, old->st_gid);
-        }
-        (void)::fchmod(file.Get(), Permissions(*old));
-        if (::fstat(file.Get(), &made) != 0 || made.st_uid != old->st_uid ||
-            made.st_gid != old->st_gid || Permissions(made) != Permissions(*old)) {
-            return discard(Replace::NotHere);
-        }
+    // A folder with a default ACL hands the new file an ACL the old one never had.
+    if (CarriesExtendedAttributes(file.Get())) {
+        return discard(Replace::NotHere);
+    }
+    // Owner before mode: a change of owner clears the set-user and set-group bits.
+    struct stat made {};
+    if (::fstat(file.Get(), &made) == 0 &&
+        (made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
+        (void)::fchown(file.Get(), old.st_uid, old.st_gid);
+    }
+    (void)::fchmod(file.Get(), Permissions(old));
+    if (::fstat(file.Get(), &made) != 0 || made.st_uid != old.st_uid || made.st_gid != old.st_gid ||
+        Permissions(made) != Permissions(old)) {
+        return discard(Replace::NotHere);
     }
     if (!WriteAll(file.Get(), data) || ::fsync(file.Get()) != 0 || !file.Close()) {
         return discard(Replace::Failed);
@@ -228,16 +323,45 @@ Replace ReplaceAtomically(const QByteArray& target, const struct stat* old,
     return Replace::Done;
 }
 
+// Puts the file's new contents in place. `file` is the settings file, locked, `target` its
+// path with every symbolic link resolved: through a link it is the file linked to that is kept
+// and replaced.
+bool Save(const QByteArray& target, Descriptor& file, const QByteArray& data) {
+    struct stat old {};
+    if (target.isEmpty() || ::fstat(file.Get(), &old) != 0) {
+        return false;
+    }
+    // A second name of the file would keep the old contents after a rename, and its ACL or
+    // security label would not come along to the new file.
+    if (old.st_nlink == 1 && !CarriesExtendedAttributes(file.Get())) {
+        switch (ReplaceAtomically(target, old, data)) {
+            case Replace::Done:
+                return true;
+            case Replace::Failed:
+                return false;
+            case Replace::NotHere:
+                break;
+        }
+    }
+    return RewriteInPlace(file.Get(), data) && file.Close();
+}
+
 }  // namespace
 
 TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
-    QFile file(fileName_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    Descriptor file(-1);
+    // A read that waited in vain for a stuck peer reads all the same: the window opens with
+    // what the file holds rather than with the defaults.
+    if (TakeFile(QFile::encodeName(fileName_), false, file) == Taken::Missing) {
         return def;
     }
-    const Document doc = Parse(file.readAll());
+    const std::optional<QByteArray> data = ReadAll(file.Get());
+    if (!data) {
+        return def;
+    }
+    const Document doc = Parse(*data);
     const Place place = Find(doc, section, key);
     if (place.key < 0) {
         return def;
@@ -254,16 +378,22 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, long long value) {
-    Document doc;
-    {
-        QFile file(fileName_);
-        if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly)) {
-                Fail();
-            }
-            doc = Parse(file.readAll());
-        }
+    // Held from the read to the new contents in place, so that a second program's save of the
+    // same file waits rather than reads half of this one or writes over it.
+    Descriptor file(-1);
+    switch (TakeFile(QFile::encodeName(fileName_), true, file)) {
+        case Taken::Locked:
+        case Taken::NoLocks:
+            break;
+        case Taken::Busy:
+        case Taken::Missing:
+            Fail();
     }
+    const std::optional<QByteArray> contents = ReadAll(file.Get());
+    if (!contents) {
+        Fail();
+    }
+    Document doc = Parse(*contents);
     // New lines follow the file's own line ending; a new file gets the Linux one.
     const bool crlf = !doc.lines.empty() && doc.lines.front().crlf;
     const QByteArray valueText = IntToStr(value).toLatin1();
@@ -295,44 +425,11 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, long lon
         }
     }
 
-    Save(data);
+    if (!Save(QFile::encodeName(QFileInfo(fileName_).canonicalFilePath()), file, data)) {
+        Fail();
+    }
 }
 
 void TIniFile::Fail() const {
     throw EIniFileException("Unable to write to " + fileName_);
-}
-
-void TIniFile::Save(const QByteArray& data) const {
-    const QFileInfo info(fileName_);
-    if (!info.exists()) {
-        // A new file: the folder must take it; nothing else is there to rewrite.
-        if (ReplaceAtomically(QFile::encodeName(fileName_), nullptr, data) != Replace::Done) {
-            Fail();
-        }
-        return;
-    }
-    // Through a symbolic link it is the file linked to that is kept and replaced.
-    const QByteArray target = QFile::encodeName(info.canonicalFilePath());
-    // Opened first so that a file the user may not write is refused as such, whether or not
-    // the folder would take a new one.
-    Descriptor file(::open(target.constData(), O_WRONLY | O_CLOEXEC));
-    struct stat old {};
-    if (!file.Valid() || ::fstat(file.Get(), &old) != 0) {
-        Fail();
-    }
-    // A second name of the file would keep the old contents after a rename.
-    if (old.st_nlink == 1) {
-        switch (ReplaceAtomically(target, &old, data)) {
-            case Replace::Done:
-                return;
-            case Replace::Failed:
-                Fail();
-                break;
-            case Replace::NotHere:
-                break;
-        }
-    }
-    if (!RewriteInPlace(file.Get(), data) || !file.Close()) {
-        Fail();
-    }
 }

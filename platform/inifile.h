@@ -2,11 +2,13 @@
 // names match regardless of case. Reading a missing file, section or key, or a value that is no
 // integer, gives the default. Writing a key replaces its value line and keeps every other line,
 // creating the file, section or key where missing. Each write replaces the file atomically
-// where that keeps it what it was (owner, group, mode, every name it has), and rewrites it in
-// place where it would not or where the folder takes no new file.
+// where that keeps it what it was (owner, group, mode, ACL and other extended attributes,
+// every name it has), and rewrites it in place where it would not or where the folder takes no
+// new file. Each key's read and write hold a lock on the file (flock), so that programs saving
+// at once never tear it; a read shares it. Neither waits more than two seconds for a peer: a
+// write then fails, a read reads unlocked.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include "platform/sysutils.h"
@@ -27,8 +29,6 @@ public:
     void WriteInteger(const QString& section, const QString& key, long long value);
 
 private:
-    // Puts the file's new contents in place.
-    void Save(const QByteArray& data) const;
     [[noreturn]] void Fail() const;
 
     QString fileName_;

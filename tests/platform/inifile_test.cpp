@@ -1,18 +1,23 @@
 #include "platform/inifile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +143,21 @@ TEST_F(IniFileTest, FileMadeFromNothingHoldsTheKeysInTheOrderWritten) {
     EXPECT_EQ(ini.ReadInteger("DEVS", "DeviceNumber", 1), 255);
 }
 
+// A new settings file is as any new file of the user: 0666 less the umask, nothing left
+// beside it.
+TEST_F(IniFileTest, FileMadeFromNothingHasTheModeOfAnyNewFile) {
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        SCOPED_TRACE(mask);
+        ASSERT_TRUE(QFile::remove(Path()) || !QFileInfo::exists(Path()));
+        const mode_t savedMask = ::umask(mask);
+        TIniFile(Path()).WriteInteger("COMP", "PortNumber", 1);
+        ::umask(savedMask);
+        EXPECT_EQ(Get(), "[COMP]\nPortNumber=1\n");
+        EXPECT_EQ(StatOf(Path()).st_mode & 07777, 0666 & ~mask);
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tune.ini"});
+    }
+}
+
 TEST_F(IniFileTest, WriteReplacesTheValueAndKeepsEveryOtherLine) {
     Put("; kept comment\r\n"
         "[Other]\r\n"
@@ -241,6 +261,35 @@ TEST_F(IniFileTest, WriteKeepsAHardLinkedFileOne) {
     EXPECT_EQ(Get("shared.ini"), Get());
 }
 
+// A program that holds the file locked and never lets go (stopped in a debugger, hung on a
+// network file system) must not hang a closing window: the save gives up with the write error
+// after a bounded wait and changes nothing; a read gives up waiting and reads the file.
+TEST_F(IniFileTest, AFileHeldByAStuckProgramIsReadButNotWritten) {
+    Put("[COMP]\nPortNumber=1\n");
+    // A lock of its own open file: flock counts it against TIniFile's in this process too.
+    const int held = ::open(QFile::encodeName(Path()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    TIniFile ini(Path());
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        ini.WriteInteger("COMP", "PortNumber", 2);
+        ADD_FAILURE() << "written past the lock";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + Path());
+    }
+    EXPECT_GE(timer.elapsed(), 1000) << "gave up without waiting";
+    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_EQ(Get(), "[COMP]\nPortNumber=1\n");
+
+    timer.restart();
+    EXPECT_EQ(ini.ReadInteger("COMP", "PortNumber", 0), 1);
+    EXPECT_LT(timer.elapsed(), 15000);
+    ::close(held);
+}
+
 TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes read-only files";
@@ -293,9 +342,8 @@ protected:
         int exitCode = -1;
         std::string error;
     };
-    // Writes "COMP" "PortNumber" = value as the user.
-    Outcome WriteAs(const User& user, int value) {
-        QProcess process;
+    // Starts the writer as the user.
+    void StartWriter(QProcess& process, const User& user, const QStringList& arguments) const {
         if (user.other) {
             process.setChildProcessModifier([uid = user.uid, gid = user.gid] {
                 if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
@@ -304,8 +352,9 @@ protected:
                 }
             });
         }
-        process.start(writer_, {Path(), QStringLiteral("COMP"), QStringLiteral("PortNumber"),
-                                QString::number(value)});
+        process.start(writer_, arguments);
+    }
+    static Outcome Finish(QProcess& process) {
         Outcome outcome;
         if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
             ADD_FAILURE() << "the writer did not run: " << process.errorString().toStdString();
@@ -314,6 +363,14 @@ protected:
         outcome.exitCode = process.exitCode();
         outcome.error = process.readAllStandardError().toStdString();
         return outcome;
+    }
+    // Writes "COMP" "PortNumber" = value as the user.
+    Outcome WriteAs(const User& user, int value) {
+        QProcess process;
+        StartWriter(
+            process, user,
+            {Path(), QStringLiteral("COMP"), QStringLiteral("PortNumber"), QString::number(value)});
+        return Finish(process);
     }
 
     QTemporaryDir top_;
@@ -400,5 +457,204 @@ TEST_F(IniFileAsUserTest, RootKeepsAnotherUsersFileTheirs) {
         ASSERT_TRUE(QFile::remove(Path()));
     }
 }
+
+// setfacl or getfacl run on a path; their standard output, or nothing where they failed.
+std::optional<std::string> RunAclTool(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput().toStdString();
+}
+
+// The file's ACL as getfacl tells it, numeric, so that a lost entry shows in the failure.
+std::string AclOf(const QString& path) {
+    return RunAclTool(QStringLiteral("getfacl"), {QStringLiteral("-n"), path})
+        .value_or("<getfacl failed>");
+}
+
+struct AclCase {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+    bool fileEntry;           // the file has an ACL entry giving the other user rw
+    bool folderDefaultEntry;  // the folder hands each new file such an entry
+};
+
+void PrintTo(const AclCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IniFileAclCases : public IniFileAsUserTest, public testing::WithParamInterface<AclCase> {};
+
+// A shared install where root's file gives a user write access by an ACL entry: saves by root
+// and by that user leave the ACL as it was, and both are written.
+TEST_P(IniFileAclCases, SavesByRootAndByTheUserKeepTheAcl) {
+    const AclCase& c = GetParam();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the file is root's and the ACL names another user: needs root";
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("getfacl")).isEmpty()) {
+        GTEST_SKIP() << "setfacl/getfacl missing (Debian package acl)";
+    }
+    const User user = UnprivilegedUser();
+    const QString entry = QStringLiteral("u:%1:rw").arg(user.uid);
+    Put("[COMP]\nPortNumber=1\n", c.fileMode);
+    if (c.fileEntry &&
+        !RunAclTool(QStringLiteral("setfacl"), {QStringLiteral("-m"), entry, Path()})) {
+        GTEST_SKIP() << "the file system takes no ACL";
+    }
+    if (c.folderDefaultEntry &&
+        !RunAclTool(QStringLiteral("setfacl"),
+                    {QStringLiteral("-d"), QStringLiteral("-m"), entry, folder_})) {
+        GTEST_SKIP() << "the file system takes no default ACL";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), c.folderMode), 0);
+    const std::string acl = AclOf(Path());
+
+    TIniFile(Path()).WriteInteger("COMP", "PortNumber", 3);
+    EXPECT_EQ(Get(), "[COMP]\nPortNumber=3\n");
+    EXPECT_EQ(AclOf(Path()), acl) << "after root's save";
+
+    const Outcome outcome = WriteAs(user, 4);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+    EXPECT_EQ(Get(), "[COMP]\nPortNumber=4\n");
+    EXPECT_EQ(AclOf(Path()), acl) << "after the user's save";
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), QStringList{"tune.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, IniFileAclCases,
+                         testing::Values(
+                             // root's folder: only root could make a new file beside it.
+                             AclCase{"EntryOnTheFile", 0755, 0644, true, false},
+                             // A folder everyone writes: either could make one.
+                             AclCase{"EntryOnTheFileInAFolderEveryoneWrites", 0777, 0644, true,
+                                     false},
+                             // A file without an ACL in a folder whose new files get one: a file
+                             // made beside it would come with an ACL the file never had.
+                             AclCase{"EntryOnlyForTheFolderNewFiles", 0755, 0666, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The keys a window writes when it closes, in its order, with two windows' values of different
+// lengths, so that a torn file shows as the tail of a longer line or a missing one.
+struct Key {
+    const char* section;
+    const char* name;
+    const char* first;
+    const char* second;
+};
+constexpr Key kCloseKeys[] = {
+    {"COMP", "PortNumber", "1", "8"},   {"COMP", "SpeedNumber", "3", "12"},
+    {"COMP", "Parity", "0", "2"},       {"COMP", "StopBits", "0", "2"},
+    {"COMP", "TimeOut", "0", "100000"}, {"DEVS", "DeviceNumber", "1", "247"},
+};
+
+// What went wrong with the file two windows saved, or nothing when it holds exactly the six
+// keys in their sections, each with one window's value.
+std::optional<std::string> NotWhole(const QByteArray& content) {
+    if (content.contains('\0')) {
+        return "a NUL byte";
+    }
+    QList<QByteArray> lines = content.split('\n');
+    if (lines.isEmpty() || !lines.back().isEmpty()) {
+        return "no newline at the end";
+    }
+    lines.removeLast();
+    QByteArray section;
+    qsizetype at = 0;
+    for (const Key& key : kCloseKeys) {
+        if (section != key.section) {
+            section = key.section;
+            if (at >= lines.size() || lines[at++] != '[' + section + ']') {
+                return "no [" + section.toStdString() + "] where expected";
+            }
+        }
+        const QByteArray name = QByteArray(key.name) + '=';
+        if (at >= lines.size() ||
+            (lines[at] != name + key.first && lines[at] != name + key.second)) {
+            return std::string("no ") + key.name + " line with a written value where expected";
+        }
+        ++at;
+    }
+    if (at != lines.size()) {
+        return "stray lines at the end";
+    }
+    return std::nullopt;
+}
+
+struct RaceCase {
+    const char* name;
+    bool present;     // the file is there before the saves (else they make it)
+    bool secondName;  // and has a second name, so each save rewrites it in place
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IniFileRaceCases : public IniFileAsUserTest, public testing::WithParamInterface<RaceCase> {};
+
+// Two windows closing at once, over and over: each key's read and write are one step however
+// the two programs interleave, so the file is always whole and every key holds a value one of
+// them wrote.
+TEST_P(IniFileRaceCases, TwoSavesAtOnceLeaveAWholeFile) {
+    const RaceCase& c = GetParam();
+    const User self{::geteuid(), ::getegid(), false};
+    const QString secondName = folder_ + QStringLiteral("/shared.ini");
+    // Enough rounds and repeats to tear the file nearly every time without a lock, in seconds.
+    constexpr int kRounds = 20;
+    constexpr int kRepeats = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(Path());
+        QFile::remove(secondName);
+        if (c.present) {
+            // Longer values than either window's, for an in-place save to shorten.
+            Put("[COMP]\nPortNumber=1234567\nSpeedNumber=1234567\nParity=1234567\n"
+                "StopBits=1234567\nTimeOut=1234567\n[DEVS]\nDeviceNumber=1234567\n",
+                0644);
+        }
+        if (c.secondName) {
+            ASSERT_EQ(::link(QFile::encodeName(Path()).constData(),
+                             QFile::encodeName(secondName).constData()),
+                      0);
+        }
+        QStringList first{QStringLiteral("--repeat"), QString::number(kRepeats), Path()};
+        QStringList second{QStringLiteral("--repeat"), QString::number(kRepeats),
+                           c.secondName ? secondName : Path()};
+        for (const Key& key : kCloseKeys) {
+            first << key.section << key.name << key.first;
+            second << key.section << key.name << key.second;
+        }
+        QProcess one;
+        QProcess two;
+        StartWriter(one, self, first);
+        StartWriter(two, self, second);
+        const Outcome a = Finish(one);
+        const Outcome b = Finish(two);
+        ASSERT_EQ(a.exitCode, 0) << a.error;
+        ASSERT_EQ(b.exitCode, 0) << b.error;
+
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        const std::optional<std::string> fault = NotWhole(content);
+        ASSERT_FALSE(fault) << *fault << " in:\n" << content.toStdString();
+        if (c.secondName) {
+            EXPECT_EQ(StatOf(secondName).st_ino, StatOf(Path()).st_ino);
+        }
+        EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden).size(), c.secondName ? 2 : 1)
+            << "a temporary file left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, IniFileRaceCases,
+                         testing::Values(RaceCase{"MakingTheFile", false, false},
+                                         RaceCase{"ReplacingTheFile", true, false},
+                                         RaceCase{"RewritingItInPlace", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,22 +1,55 @@
-// Writes one key of a settings file as whoever runs it: the settings file's tests start it as
-// another user than their own, whose permissions the file and its folder are set up against.
+// Writes keys of a settings file as whoever runs it: the settings file's tests start it as
+// another user than their own, whose permissions the file and its folder are set up against,
+// and start two at once to save over each other as two closing windows do.
 //
 // usage: inifile_writer <file> <section> <key> <value>
+//        inifile_writer --repeat <n> <file> <section> <key> <value> [<section> <key> <value>]...
+// The second form writes the keys in the order given, each a write of its own as the window's
+// close makes them, and does that n times.
 // Exit code 0 when written; 1 with the error's message on standard error when refused.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/inifile.h"
 
+namespace {
+
+int Usage() {
+    std::fputs(
+        "usage: inifile_writer <file> <section> <key> <value>\n"
+        "       inifile_writer --repeat <n> <file> <section> <key> <value> "
+        "[<section> <key> <value>]...\n",
+        stderr);
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fputs("usage: inifile_writer <file> <section> <key> <value>\n", stderr);
-        return 2;
+    long repeat = 1;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--repeat") == 0) {
+        if (argc < 3) {
+            return Usage();
+        }
+        repeat = std::strtol(argv[2], nullptr, 10);
+        first = 3;
+    }
+    // The file, then at least one section, key and value.
+    const int keys = argc - first - 1;
+    if (repeat < 1 || keys < 3 || keys % 3 != 0 || (first == 1 && keys != 3)) {
+        return Usage();
     }
     try {
-        TIniFile(QString::fromLocal8Bit(argv[1]))
-            .WriteInteger(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                          std::strtoll(argv[4], nullptr, 10));
+        TIniFile ini(QString::fromLocal8Bit(argv[first]));
+        for (long round = 0; round < repeat; ++round) {
+            for (int at = first + 1; at < argc; at += 3) {
+                ini.WriteInteger(QString::fromLocal8Bit(argv[at]),
+                                 QString::fromLocal8Bit(argv[at + 1]),
+                                 std::strtoll(argv[at + 2], nullptr, 10));
+            }
+        }
     } catch (const EIniFileException& e) {
         std::fputs(e.what(), stderr);
         return 1;
