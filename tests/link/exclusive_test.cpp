@@ -338,17 +338,34 @@ const Ending Endings[] = {
     {"ClosesThePortAfterItsGuardianWasKilled", End::CloseAfterGuardianKilled, SIGKILL},
 };
 
-class ExclusiveUse : public ::testing::TestWithParam<Ending> {
+// The instrument on COM1, for a holding program and then the link.
+class InstrumentOnCom1 {
 protected:
-    void SetUp() override { ports.Link(1, instrument.SlavePath()); }
+    InstrumentOnCom1() { ports.Link(1, instrument.SlavePath()); }
 
     bool Free() const {
         return instrument.Exclusive() == false && !KeptOut(instrument.SlavePath());
+    }
+    // Once the holding program has ended the port is free, soon, and the link opens it, marks it
+    // and talks over it; its close frees it again.
+    void ExpectTheLinkToTakeThePortOnceEnded(Holder& holder) {
+        holder.Reap();
+        EXPECT_TRUE(WaitUntil([&] { return Free(); }, 5s))
+            << "exclusive " << instrument.Exclusive().value_or(-1);
+        CAdapter link;
+        ASSERT_TRUE(OpenOnCom1(link));
+        std::uint16_t word = 0;
+        EXPECT_EQ(link.ReadRegisters(1, 0x0800, 1, &word), 0);
+        EXPECT_EQ(instrument.Exclusive(), true);
+        link.ClosePort();
+        EXPECT_TRUE(Free());
     }
 
     sim::PortFolder ports;
     sim::SimulatedInstrument instrument{1};
 };
+
+class ExclusiveUse : public ::testing::TestWithParam<Ending>, protected InstrumentOnCom1 {};
 
 TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
     const Ending& c = GetParam();
@@ -388,17 +405,7 @@ TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
             EXPECT_TRUE(Free());
             break;
     }
-    holder.Reap();
-    EXPECT_TRUE(WaitUntil([&] { return Free(); }, 5s))
-        << "exclusive " << instrument.Exclusive().value_or(-1);
-
-    CAdapter link;
-    ASSERT_TRUE(OpenOnCom1(link));
-    std::uint16_t word = 0;
-    EXPECT_EQ(link.ReadRegisters(1, 0x0800, 1, &word), 0);
-    EXPECT_EQ(instrument.Exclusive(), true);
-    link.ClosePort();
-    EXPECT_TRUE(Free());
+    ExpectTheLinkToTakeThePortOnceEnded(holder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, ExclusiveUse, ::testing::ValuesIn(Endings),
@@ -423,13 +430,8 @@ std::vector<std::string> DescriptorsOf(pid_t pid) {
     return targets;
 }
 
-class HolderFixture : public ::testing::TestWithParam<Refusal> {
+class HolderFixture : public ::testing::TestWithParam<Refusal>, protected InstrumentOnCom1 {
 protected:
-    void SetUp() override { ports.Link(1, instrument.SlavePath()); }
-
-    bool Free() const {
-        return instrument.Exclusive() == false && !KeptOut(instrument.SlavePath());
-    }
     // Whether the holder opened the port; a failure where the refusal cannot be set up here.
     bool Opened(Holder& holder) {
         const char answer = holder.Answer();
@@ -443,19 +445,8 @@ protected:
     // The program ends by kill -9; the port is then free for the link.
     void KillAndExpectThePortFree(Holder& holder) {
         ASSERT_EQ(::kill(holder.Pid(), SIGKILL), 0);
-        holder.Reap();
-        EXPECT_TRUE(WaitUntil([&] { return Free(); }, 5s))
-            << "exclusive " << instrument.Exclusive().value_or(-1);
-        CAdapter link;
-        ASSERT_TRUE(OpenOnCom1(link));
-        std::uint16_t word = 0;
-        EXPECT_EQ(link.ReadRegisters(1, 0x0800, 1, &word), 0);
-        link.ClosePort();
-        EXPECT_TRUE(Free());
+        ExpectTheLinkToTakeThePortOnceEnded(holder);
     }
-
-    sim::PortFolder ports;
-    sim::SimulatedInstrument instrument{1};
 };
 
 std::string RefusalName(const ::testing::TestParamInfo<Refusal>& info) {
