@@ -151,9 +151,10 @@ bool TCommPort::Close() {
     ::tcflush(fd_, TCOFLUSH);
     // The guardian clears the exclusive mark. Its descriptor shares this one's flock, so the
     // port is free only once it has gone too: waited for, so that the next open succeeds at
-    // once. Without a guardian that ended well, the mark is cleared here; doing it twice would
-    // risk clearing the mark of a program that opened the port in between, and a port this one
-    // never marked may carry the mark of a program that does not lock.
+    // once; one that does not go in time is killed. Without a guardian that ended well, the mark
+    // is cleared here; doing it twice would risk clearing the mark of a program that opened the
+    // port in between, and a port this one never marked may carry the mark of a program that
+    // does not lock.
     const bool cleared = guard_.Stop();
     if (marked_ && !cleared)
         ::ioctl(fd_, TIOCNXCL);
@@ -161,6 +162,15 @@ bool TCommPort::Close() {
     const int result = ::close(fd_);
     fd_ = -1;
     return result == 0;
+}
+
+bool TCommPort::CheckGuardian() {
+    if (fd_ < 0 || !guard_.Ended())
+        return false;
+    if (marked_)
+        ::ioctl(fd_, TIOCNXCL);
+    marked_ = false;
+    return true;
 }
 
 bool TCommPort::GetTimeouts(TCommTimeouts& timeouts) const {

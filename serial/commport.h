@@ -71,6 +71,15 @@ public:
 
     int Descriptor() const { return fd_; }
 
+    // Readable once the guardian standing for the port's mark has ended on its own (killed,
+    // crashed), for the program's event loop to watch; -1 while none stands. The mark would then
+    // outlive the program, so the watcher calls CheckGuardian.
+    int GuardianDescriptor() const { return guard_.EndDescriptor(); }
+    // Where the guardian has ended without being asked: reaps it and clears the mark, so that
+    // the port is held from then on as where no guardian could start, by flock alone. True when
+    // it had ended. Never waits.
+    bool CheckGuardian();
+
 private:
     int fd_ = -1;
     TExclusiveGuard guard_;

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,12 +23,12 @@
 
 namespace {
 
-// The descriptors the guardian keeps: its port, the read end of the program's pipe and the write
-// end of the pipe it says it stands on. In ascending order.
+// The descriptors the guardian keeps: its port and its end of the socket pair with the program.
+// In ascending order.
 struct Kept {
-    int fds[3];
+    int fds[2];
 
-    bool Holds(int fd) const { return fd == fds[0] || fd == fds[1] || fd == fds[2]; }
+    bool Holds(int fd) const { return fd == fds[0] || fd == fds[1]; }
 };
 
 // close_range around the kept descriptors. Refused on kernels before 5.9 and by container
@@ -91,26 +92,24 @@ bool CloseListedBut(const Kept& kept) {
 // someone clears it: where the terminal outlives the program's descriptor (a pseudo-terminal
 // whose master is held, a device someone else keeps open), a program that ended without closing
 // the port would leave it refused to everyone but root. The guardian holds its own descriptor on
-// the port and the read end of a pipe whose write end only the program holds; when the program
-// closes the port or ends in any way, SIGKILL included, the pipe reads end of file and the
-// guardian clears the mark and goes.
+// the port and one end of a socket pair whose other end only the program holds; when the program
+// closes the port or ends in any way, SIGKILL included, its end reads end of file and the
+// guardian clears the mark and goes. Its going in turn closes its end, which is how the program
+// learns of a guardian that was killed.
 //
 // The program runs threads, so only async-signal-safe calls here.
-[[noreturn]] void GuardExclusiveUse(int port, const int (&hold)[2], const int (&ready)[2],
-                                    rlim_t openLimit) {
+[[noreturn]] void GuardExclusiveUse(int port, const int (&channel)[2], rlim_t openLimit) {
     // Out of the program's session and job, deaf to every signal that can be blocked (the mask
     // it was forked with), and by a name of its own: Ctrl+C, a closing terminal, kill -9 of the
     // job and killall of the program all end the program but leave the guardian to clean up.
     ::setsid();
     ::prctl(PR_SET_NAME, "comport-guard", 0, 0, 0);
-    // The two ends that would keep the pipes open go by name, whatever becomes of the rest: a
-    // guardian holding its own end of the program's pipe would never see the program go, and
-    // one holding the program's end of the ready pipe would make it wait.
-    ::close(hold[1]);
-    ::close(ready[0]);
-    // Every other descriptor goes too, above all other ports, the pipes of their guardians and
+    // The program's end goes by name, whatever becomes of the rest: a guardian holding it would
+    // never see the program go.
+    ::close(channel[0]);
+    // Every other descriptor goes too, above all other ports, the sockets of their guardians and
     // the display's connection, so that this one holds nothing but its own port.
-    Kept kept{{port, hold[0], ready[1]}};
+    Kept kept{{port, channel[1]}};
     std::sort(std::begin(kept.fds), std::end(kept.fds));
     if (!CloseRangesAround(kept) && !CloseListedBut(kept)) {
         for (rlim_t fd = 0; fd < openLimit; ++fd) {
@@ -119,12 +118,11 @@ bool CloseListedBut(const Kept& kept) {
         }
     }
     const char standing = 's';
-    while (::write(ready[1], &standing, 1) < 0 && errno == EINTR) {
+    while (::send(channel[1], &standing, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
     }
-    ::close(ready[1]);
 
     char byte;
-    while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+    while (::read(channel[1], &byte, 1) < 0 && errno == EINTR) {
     }
     ::ioctl(port, TIOCNXCL);
     // This may be the port's last descriptor: a stalled line must not hold its close.
@@ -132,36 +130,34 @@ bool CloseListedBut(const Kept& kept) {
     ::_exit(0);
 }
 
-// Waits for the guardian's word that it stands, within the bound, and then for its end of the
-// pipe to close: from then on it holds nothing of the program's but the port and its own pipe.
-bool ReadyInTime(int ready) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(TExclusiveGuard::ReadyWithinMs);
-    bool standing = false;
+using Clock = std::chrono::steady_clock;
+
+// What the guardian's socket holds next, waiting at most until the deadline. The guardian says
+// one word, that it stands, and then nothing until its end.
+enum class Heard { Nothing, Word, End };
+
+Heard Listen(int channel, Clock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return standing;
-        pollfd p{ready, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+        pollfd p{channel, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
-            return standing;
+            return Heard::Nothing;
         char byte = 0;
-        ssize_t n;
-        while ((n = ::read(ready, &byte, 1)) < 0 && errno == EINTR) {
-        }
-        if (n == 1) {
-            standing = true;
+        const ssize_t n = ::recv(channel, &byte, 1, MSG_DONTWAIT);
+        if (n == 1)
+            return Heard::Word;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        }
-        // End of file: the guardian has let go of the pipe, or died on the way without the word.
-        return standing;
+        // End of file, or the connection reset: the guardian's end has closed, so it is going.
+        return Heard::End;
     }
 }
 
-// Waits for the child's end; false when there was none to wait for.
+// Waits for the child's end; false when there was none to wait for. Called once the child has
+// gone past the point where it could be stopped: killed, or its socket closed by its exit.
 bool Reap(pid_t pid, int& status) {
     pid_t waited;
     while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
@@ -178,15 +174,9 @@ TExclusiveGuard::~TExclusiveGuard() {
 bool TExclusiveGuard::Start(int port) {
     if (guardian_ >= 0)
         return false;
-    int hold[2];
-    int ready[2];
-    if (::pipe2(hold, O_CLOEXEC) != 0)
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
         return false;
-    if (::pipe2(ready, O_CLOEXEC) != 0) {
-        ::close(hold[0]);
-        ::close(hold[1]);
-        return false;
-    }
     // Read here: the child may call nothing that is not async-signal-safe.
     rlimit open{};
     const rlim_t openLimit =
@@ -199,15 +189,15 @@ bool TExclusiveGuard::Start(int port) {
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::fork();
     if (pid == 0)
-        GuardExclusiveUse(port, hold, ready, openLimit);
+        GuardExclusiveUse(port, channel, openLimit);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ::close(hold[0]);
-    ::close(ready[1]);
+    ::close(channel[1]);
     // Only once it stands is the port open: it has left the program's job and taken its own
     // name, so nothing that ends the program from now on can take the guardian with it, and it
-    // holds none of the program's descriptors.
-    const bool standing = pid > 0 && ReadyInTime(ready[0]);
-    ::close(ready[0]);
+    // has closed every descriptor of the program's but the port.
+    const bool standing =
+        pid > 0 &&
+        Listen(channel[0], Clock::now() + std::chrono::milliseconds(ReadyWithinMs)) == Heard::Word;
     if (!standing) {
         if (pid > 0) {
             // It never reached the mark; SIGKILL is the one signal its mask cannot hold off.
@@ -215,21 +205,49 @@ bool TExclusiveGuard::Start(int port) {
             int status = 0;
             Reap(pid, status);
         }
-        ::close(hold[1]);
+        ::close(channel[0]);
         return false;
     }
     guardian_ = pid;
-    pipe_ = hold[1];
+    channel_ = channel[0];
     return true;
 }
 
 bool TExclusiveGuard::Stop() {
     if (guardian_ < 0)
         return false;
-    ::close(pipe_);
-    pipe_ = -1;
+    ::shutdown(channel_, SHUT_WR);
+    // A guardian that does not go in time (stopped by a debugger or kill -STOP) must not hold
+    // the window; SIGKILL ends a stopped process too.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(StopWithinMs);
+    Heard heard;
+    while ((heard = Listen(channel_, deadline)) == Heard::Word) {
+    }
+    const bool gone = heard == Heard::End;
+    if (!gone)
+        ::kill(guardian_, SIGKILL);
     int status = 0;
     const bool ended = Reap(guardian_, status);
+    Release();
+    return gone && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool TExclusiveGuard::Ended() {
+    if (guardian_ < 0)
+        return false;
+    Heard heard;
+    while ((heard = Listen(channel_, Clock::now())) == Heard::Word) {
+    }
+    if (heard != Heard::End)
+        return false;
+    int status = 0;
+    Reap(guardian_, status);
+    Release();
+    return true;
+}
+
+void TExclusiveGuard::Release() {
+    ::close(channel_);
+    channel_ = -1;
     guardian_ = -1;
-    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -12,16 +12,30 @@ public:
     TExclusiveGuard& operator=(const TExclusiveGuard&) = delete;
 
     // Starts the guardian over the open port; true once it stands on its own, holding nothing of
-    // the program's but the port. Only then may the port be marked: without a guardian (no pipe,
-    // no fork, a guardian that does not come up in time) nothing would clear the mark after a
-    // crash. Returns within ReadyWithinMs, whatever the child does.
+    // the program's but the port. Only then may the port be marked: without a guardian (no
+    // socket, no fork, a guardian that does not come up in time) nothing would clear the mark
+    // after a crash. Returns within ReadyWithinMs, whatever the child does.
     bool Start(int port);
-    // Ends the guardian and waits for it; true when it cleared the mark.
+    // Ends the guardian and waits for it; true when it cleared the mark. A guardian that has not
+    // gone within StopWithinMs (stopped, stuck) is killed and reaped: the mark is then the
+    // caller's to clear.
     bool Stop();
 
+    // Readable once the guardian has ended, for the program's event loop to watch; -1 while
+    // none stands.
+    int EndDescriptor() const { return channel_; }
+    // True when the guardian that stood has ended without being asked (killed, crashed); it is
+    // reaped then, and the mark it stood for is the caller's to clear. Never waits.
+    bool Ended();
+
     static constexpr int ReadyWithinMs = 2000;
+    static constexpr int StopWithinMs = 2000;
 
 private:
+    void Release();
+
     pid_t guardian_ = -1;
-    int pipe_ = -1;  // write end; its closing tells the guardian to go
+    // The program's end of a socket pair with the guardian: the guardian goes when this end
+    // shuts down or closes, and it reads end of file here once the guardian has gone.
+    int channel_ = -1;
 };

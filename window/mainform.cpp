@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QWindow>
 
 #include <array>

@@ -31,6 +31,7 @@ class TfrmMain;
 }
 class QLabel;
 class QRadioButton;
+class QSocketNotifier;
 class TAction;
 class TSpeedButton;
 
@@ -219,6 +220,10 @@ private:
     // Ends a running link: the timer off first, so no tick reaches it, then the port closed and
     // the link released. Nothing without a link.
     void ReleaseLink();
+    // Watches the guardian of the open port's mark: one that was killed would leave the port
+    // refused to others once this program has gone, so the port takes the mark off as soon as
+    // the event loop sees it end.
+    void WatchGuardian();
     void TimerOff();
 
     // The request pattern on a row of the parameter table.
@@ -252,6 +257,7 @@ private:
     std::uint8_t Parity = 0;
     std::uint8_t StopBits = 0;
     std::unique_ptr<CAdapter> Adapter;
+    std::unique_ptr<QSocketNotifier> guardianWatch_;  // while the link's port has a guardian
 
     // One parameter at a time travels through this buffer, as the registers' words.
     TValueBuffer ValueBuffer{};

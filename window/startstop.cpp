@@ -1,11 +1,13 @@
 // Opening and closing the line, and switching the page area between the five pages.
 #include <QGroupBox>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QWidget>
 
 #include <memory>
 
 #include "platform/action.h"
+#include "platform/application.h"
 #include "platform/speedbutton.h"
 #include "platform/timer.h"
 #include "ui_mainform.h"
@@ -42,6 +44,7 @@ void TfrmMain::Action2Execute(QObject* sender) {
                 return;
             }
             Adapter->Connected = 1;
+            WatchGuardian();
             ShowRunState(true);
 
             // The page last chosen on the tool bar opens again, as a press of its button would;
@@ -75,8 +78,23 @@ void TfrmMain::ReleaseLink() {
     if (!Adapter)
         return;
     TimerOff();
+    guardianWatch_.reset();  // before its descriptor goes with the port
     Adapter->ClosePort();
     Adapter.reset();
+}
+
+void TfrmMain::WatchGuardian() {
+    const int end = Adapter->Handle.GuardianDescriptor();
+    if (end < 0)
+        return;
+    guardianWatch_ = std::make_unique<QSocketNotifier>(end, QSocketNotifier::Read);
+    connect(guardianWatch_.get(), &QSocketNotifier::activated, this, [this] {
+        guard::Run([this] {
+            // Its descriptor is closed once seen: the watch ends with it.
+            if (Adapter && Adapter->Handle.CheckGuardian())
+                guardianWatch_->setEnabled(false);
+        });
+    });
 }
 
 void TfrmMain::Action1Execute(QObject* sender) {

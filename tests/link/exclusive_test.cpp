@@ -42,8 +42,13 @@
 
 #include "link_fixture.h"
 #include "serial/commport.h"
+#include "support/processes.h"
 
 namespace {
+
+using sim::ChildrenOf;
+using sim::Comm;
+using sim::OtherProcesses;
 
 // What the holding program is made to run without.
 enum class Refusal {
@@ -124,7 +129,9 @@ bool Refuse(Refusal refusal) {
 // The holding program: opens the port, says 'o' (or 'f', or 'n' where it cannot be made to run
 // as asked) on its standard output and waits for a command on its standard input. 'c' closes
 // the port, says 'd' and ends; anything else, or the input closing, ends the program with the
-// port still open, as a program does that loses its display (Qt ends it through exit()).
+// port still open, as a program does that loses its display (Qt ends it through exit()). While
+// it waits it watches the port's guardian as the window's event loop does, and says 'g' when it
+// saw the guardian end on its own.
 int HoldPort(const char* portName, const char* refusalName) {
     Refusal refusal = Refusal::None;
     for (std::size_t i = 0; i < std::size(RefusalNames); ++i) {
@@ -140,6 +147,22 @@ int HoldPort(const char* portName, const char* refusalName) {
     const char said = open ? 'o' : 'f';
     if (::write(1, &said, 1) != 1 || !open)
         return 1;
+    for (;;) {
+        pollfd watched[] = {{0, POLLIN, 0}, {port.GuardianDescriptor(), POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (watched[1].revents != 0 && port.CheckGuardian()) {
+            const char noticed = 'g';
+            if (::write(1, &noticed, 1) != 1)
+                return 1;
+            continue;
+        }
+        if (watched[0].revents != 0)
+            break;
+    }
     char command = 0;
     if (::read(0, &command, 1) == 1 && command == 'c') {
         port.Close();
@@ -172,29 +195,6 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
     return true;
 }
 
-std::string Comm(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(file, name);
-    return name;
-}
-
-// Every process but this one, as /proc lists them.
-std::vector<pid_t> OtherProcesses() {
-    std::vector<pid_t> pids;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return pids;
-    while (const dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end == '\0' && pid > 0 && pid != ::getpid())
-            pids.push_back(static_cast<pid_t>(pid));
-    }
-    ::closedir(proc);
-    return pids;
-}
-
 // As a kill by name does: every process of that name but the one asking. Only ever given a name
 // this test made unique.
 void SignalEveryProcessNamed(const std::string& name, int signal) {
@@ -202,28 +202,6 @@ void SignalEveryProcessNamed(const std::string& name, int signal) {
         if (Comm(pid) == name)
             ::kill(pid, signal);
     }
-}
-
-pid_t ParentOf(pid_t pid) {
-    // "pid (comm) state ppid ...", and comm may hold spaces and parentheses.
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(file, stat);
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    char state = 0;
-    int parent = -1;
-    return std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
-}
-
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-    std::vector<pid_t> children;
-    for (const pid_t pid : OtherProcesses()) {
-        if (ParentOf(pid) == parent)
-            children.push_back(pid);
-    }
-    return children;
 }
 
 // A name no other process on the machine carries: this process's id, unique among the living,
@@ -319,7 +297,15 @@ private:
     int answers_ = -1;
 };
 
-enum class End { Signal, GroupSignal, SignalByName, Exit, Close, CloseAfterGuardianKilled };
+enum class End {
+    Signal,
+    GroupSignal,
+    SignalByName,
+    Exit,
+    Close,
+    CloseAfterGuardianSignalled,
+    SignalAfterGuardianKilled,
+};
 
 struct Ending {
     const char* name;
@@ -335,7 +321,10 @@ const Ending Endings[] = {
     {"KilledByNameWithSigkill", End::SignalByName, SIGKILL},   // a kill -9 by name
     {"ExitsWithThePortOpen", End::Exit, 0},
     {"ClosesThePort", End::Close, 0},
-    {"ClosesThePortAfterItsGuardianWasKilled", End::CloseAfterGuardianKilled, SIGKILL},
+    {"ClosesThePortAfterItsGuardianWasKilled", End::CloseAfterGuardianSignalled, SIGKILL},
+    // The guardian stopped (kill -STOP, a debugger): the close must not wait for it.
+    {"ClosesThePortWhileItsGuardianIsStopped", End::CloseAfterGuardianSignalled, SIGSTOP},
+    {"KilledWithSigkillAfterItsGuardianWas", End::SignalAfterGuardianKilled, SIGKILL},
 };
 
 // The instrument on COM1, for a holding program and then the link.
@@ -348,9 +337,10 @@ protected:
     }
     // Once the holding program has ended the port is free, soon, and the link opens it, marks it
     // and talks over it; its close frees it again.
-    void ExpectTheLinkToTakeThePortOnceEnded(Holder& holder) {
+    void ExpectTheLinkToTakeThePortOnceEnded(Holder& holder,
+                                             std::chrono::milliseconds within = 5s) {
         holder.Reap();
-        EXPECT_TRUE(WaitUntil([&] { return Free(); }, 5s))
+        EXPECT_TRUE(WaitUntil([&] { return Free(); }, within))
             << "exclusive " << instrument.Exclusive().value_or(-1);
         CAdapter link;
         ASSERT_TRUE(OpenOnCom1(link));
@@ -392,18 +382,40 @@ TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
         case End::Exit:
             holder.Send('x');
             break;
-        case End::CloseAfterGuardianKilled: {
+        case End::CloseAfterGuardianSignalled: {
             const std::vector<pid_t> children = ChildrenOf(holder.Pid());
             ASSERT_EQ(children.size(), 1u);
             ASSERT_EQ(::kill(children[0], c.signal), 0);
+            if (c.signal == SIGKILL) {
+                ASSERT_EQ(holder.Answer(), 'g') << "the guardian's end went unnoticed";
+            }
             [[fallthrough]];
         }
-        case End::Close:
+        case End::Close: {
+            const auto asked = std::chrono::steady_clock::now();
             holder.Send('c');
             // The close has returned: the port is free at once, not some time later.
             ASSERT_EQ(holder.Answer(), 'd');
+            EXPECT_LT(std::chrono::steady_clock::now() - asked,
+                      std::chrono::milliseconds(TExclusiveGuard::StopWithinMs) + 3s);
             EXPECT_TRUE(Free());
+            EXPECT_EQ(ChildrenOf(holder.Pid()), std::vector<pid_t>{}) << "a guardian left behind";
             break;
+        }
+        case End::SignalAfterGuardianKilled: {
+            const std::vector<pid_t> children = ChildrenOf(holder.Pid());
+            ASSERT_EQ(children.size(), 1u);
+            ASSERT_EQ(::kill(children[0], SIGKILL), 0);
+            // Nothing would clear the mark once the program has gone too: it is noticed, the
+            // guardian reaped and the mark cleared while the port stays locked.
+            ASSERT_EQ(holder.Answer(), 'g') << "the guardian's end went unnoticed";
+            EXPECT_EQ(instrument.Exclusive(), false);
+            EXPECT_TRUE(KeptOut(instrument.SlavePath()));
+            EXPECT_EQ(ChildrenOf(holder.Pid()), std::vector<pid_t>{}) << "the guardian not reaped";
+            ASSERT_EQ(::kill(holder.Pid(), c.signal), 0);
+            ExpectTheLinkToTakeThePortOnceEnded(holder, 2s);
+            return;
+        }
     }
     ExpectTheLinkToTakeThePortOnceEnded(holder);
 }
@@ -463,12 +475,12 @@ std::string RefusalName(const ::testing::TestParamInfo<Refusal>& info) {
     return name;
 }
 
-// However the guardian has to drop what it inherited, it keeps only the port and its pipe from
+// However the guardian has to drop what it inherited, it keeps only the port and its socket to
 // the program: no other port, no display connection, nothing that would keep the program's
 // open waiting.
 using GuardianDescriptors = HolderFixture;
 
-TEST_P(GuardianDescriptors, AreThePortAndThePipeAloneAndTheMarkEndsWithTheProgram) {
+TEST_P(GuardianDescriptors, AreThePortAndTheSocketAloneAndTheMarkEndsWithTheProgram) {
     Holder holder(GetParam());
     ASSERT_TRUE(Opened(holder));
     EXPECT_EQ(instrument.Exclusive(), true);
@@ -483,7 +495,7 @@ TEST_P(GuardianDescriptors, AreThePortAndThePipeAloneAndTheMarkEndsWithTheProgra
     ASSERT_NE(::realpath(instrument.SlavePath().c_str(), slave), nullptr);
     EXPECT_EQ(std::count(held.begin(), held.end(), std::string(slave)), 1);
     EXPECT_EQ(std::count_if(held.begin(), held.end(),
-                            [](const std::string& t) { return t.rfind("pipe:", 0) == 0; }),
+                            [](const std::string& t) { return t.rfind("socket:", 0) == 0; }),
               1);
 
     KillAndExpectThePortFree(holder);
@@ -534,6 +546,53 @@ TEST(ExclusiveGuard, EndsWithItsObjectAndClearsTheMark) {
     EXPECT_EQ(instrument.Exclusive(), false);
     ::close(port);
 }
+
+// A guardian that did not clear the mark, killed or stopped: its end shows on its descriptor as
+// soon as it has gone, Ended reaps it, and Stop neither waits for it past its bound nor leaves
+// it behind. The mark it stood for is left for the port to clear.
+struct GuardianFate {
+    const char* name;
+    int signal;
+    bool ended;  // Ended tells of it before the Stop
+};
+
+class ExclusiveGuardFates : public ::testing::TestWithParam<GuardianFate> {};
+
+TEST_P(ExclusiveGuardFates, AreNoticedAndReapedWithinTheBound) {
+    const GuardianFate& c = GetParam();
+    sim::SimulatedInstrument instrument{1};
+    const int port =
+        ::open(instrument.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    ASSERT_EQ(::ioctl(port, TIOCEXCL), 0);
+    TExclusiveGuard guard;
+    ASSERT_TRUE(guard.Start(port));
+    const std::vector<pid_t> guardians = sim::OwnGuardians();
+    ASSERT_EQ(guardians.size(), 1u);
+    EXPECT_FALSE(guard.Ended()) << "standing";
+
+    ASSERT_EQ(::kill(guardians[0], c.signal), 0);
+    pollfd end{guard.EndDescriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&end, 1, c.ended ? 5000 : 200), c.ended ? 1 : 0);
+    EXPECT_EQ(guard.Ended(), c.ended);
+    if (c.ended) {
+        EXPECT_EQ(guard.EndDescriptor(), -1);
+        EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "not reaped";
+    }
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(guard.Stop()) << "a guardian that did not clear the mark";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked,
+              std::chrono::milliseconds(TExclusiveGuard::StopWithinMs) + 3s);
+    EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "left behind";
+    EXPECT_EQ(instrument.Exclusive(), true);
+    ::close(port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guardian, ExclusiveGuardFates,
+                         ::testing::Values(GuardianFate{"KilledWhileStanding", SIGKILL, true},
+                                           GuardianFate{"StoppedWhenAskedToGo", SIGSTOP, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A program that opened the port without locking it (cat, a plain serial library) is not
 // noticed: the link opens beside it.

@@ -2,9 +2,12 @@
 // against the simulated instrument on COM1.
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStatusBar>
+
+#include <signal.h>
 
 #include <array>
 
@@ -14,6 +17,8 @@
 #include "platform/speedbutton.h"
 #include "platform/sysutils.h"
 #include "platform/timer.h"
+#include "serial/commport.h"
+#include "support/processes.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -369,5 +374,62 @@ TEST_F(StartStop, ASilentInstrumentFailsEveryReadAndThePageIsShownAllTheSame) {
     EXPECT_EQ(Child<QLabel>("lblErrors")->text(), QStringLiteral("Ошибка! Нет овета!"));
     ExpectShown(Child<QGroupBox>("gbInformation"), QStringLiteral("Информация"));
 }
+
+// The port's guardian killed while the line is open: the window notices at once, the mark goes
+// with it, and the line goes on, still locked against other programs; the next Start stands a
+// new guardian for the port.
+TEST_F(StartStop, AGuardianKilledWhileTheLineIsOpenIsNoticedAndTheLineGoesOn) {
+    Start();
+    ASSERT_EQ(instrument.Exclusive(), true);
+    const std::vector<pid_t> guardians = sim::OwnGuardians();
+    ASSERT_EQ(guardians.size(), 1u);
+    ASSERT_EQ(::kill(guardians[0], SIGKILL), 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([this] { return instrument.Exclusive() == false; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return sim::OwnGuardians().empty(); }, 2000))
+        << "the guardian was not reaped";
+    ExpectRunning(true);
+    TCommPort other;
+    EXPECT_FALSE(other.Open("COM1")) << "the port is still the window's";
+    instrument.ClearFrames();
+    Press(Child<TSpeedButton>("sbPort"));
+    EXPECT_EQ(Frames(), kPortPageReads);
+
+    Stop();
+    Start();
+    EXPECT_EQ(instrument.Exclusive(), true);
+    EXPECT_EQ(sim::OwnGuardians().size(), 1u);
+}
+
+// The guardian stopped (kill -STOP, a debugger) when the line closes: "Стоп" and "Выход"
+// answer within the guardian's bound, the port is left free and unmarked, and the next Start
+// works.
+class StopWithTheGuardianStopped : public StartStop,
+                                   public testing::WithParamInterface<const char*> {};
+
+TEST_P(StopWithTheGuardianStopped, AnswersWithinTheBoundAndLeavesThePortFree) {
+    const bool exit = std::string(GetParam()) == "sbExit";
+    Start();
+    const std::vector<pid_t> guardians = sim::OwnGuardians();
+    ASSERT_EQ(guardians.size(), 1u);
+    ASSERT_EQ(::kill(guardians[0], SIGSTOP), 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    Press(Child<TSpeedButton>(GetParam()));
+    EXPECT_LT(timer.elapsed(), TExclusiveGuard::StopWithinMs + 3000);
+    EXPECT_EQ(form->GetAdapter(), nullptr);
+    EXPECT_EQ(instrument.Exclusive(), false);
+    EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "the guardian left behind";
+    if (exit) {
+        EXPECT_FALSE(form->isVisible());
+        return;
+    }
+    Start();
+    EXPECT_EQ(instrument.Exclusive(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guardian, StopWithTheGuardianStopped, testing::Values("sbStop", "sbExit"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
