@@ -1,11 +1,11 @@
 #include "platform/inifile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -158,6 +158,43 @@ private:
 constexpr auto kLockWait = std::chrono::seconds(2);
 constexpr auto kLockPause = std::chrono::milliseconds(2);
 
+// How many links a settings file's path may pass through, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+// The settings file's own path: the name given or, where that is a symbolic link, the file the
+// link leads to. A link is followed only where it belongs to the user running the program or to
+// the owner of the folder holding it, the rule the kernel keeps for sticky folders everyone
+// writes, here in every folder: in a folder others may write, a link someone else put in the
+// file's place would otherwise have the program write its settings wherever the link points, as
+// root into any file. Nothing where a link is not followed.
+std::optional<QByteArray> OwnPath(QByteArray path) {
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        // The entry itself, held while it is judged and read: the link judged is the one read.
+        Descriptor entry(::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat link {};
+        if (!entry.Valid() || ::fstat(entry.Get(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return path;  // a file, or none yet: opening it tells
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray folder = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : path.left(slash);
+        struct stat holder {};
+        if (::stat(folder.constData(), &holder) != 0 ||
+            (link.st_uid != ::geteuid() && link.st_uid != holder.st_uid)) {
+            return std::nullopt;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(entry.Get(), "", target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) {
+            return std::nullopt;
+        }
+        const QByteArray next(target, length);
+        path = next.startsWith('/') ? next : folder + '/' + next;
+    }
+    return std::nullopt;
+}
+
 enum class Taken {
     Locked,
     // Another program held the file past kLockWait; the descriptor is open, unlocked.
@@ -168,17 +205,21 @@ enum class Taken {
     Missing,
 };
 
-// Opens the settings file and locks it against other programs' saves: shared to read,
-// exclusive to read, change and write it back. The lock is on the file, not on its name: a
-// save that renames a new file over the name leaves the old file locked, so a program that
-// got the lock on the old one opens the name again. A write makes a missing file, with the
-// mode any new file of the user gets (0666 less umask), so that there is a file to lock.
-Taken TakeFile(const QByteArray& path, bool exclusive, Descriptor& file) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+// Opens the settings file at its own path (OwnPath) and locks it against other programs'
+// saves: shared to read, exclusive to read, change and write it back, waiting for a peer at most
+// `wait`. The lock is on the file, not on its name: a save that renames a new file over the
+// name leaves the old file locked, so a program that got the lock on the old one opens the
+// name again. A write makes a missing file, with the mode any new file of the user gets (0666
+// less umask), so that there is a file to lock. A link put in the file's place meanwhile is not
+// followed.
+Taken TakeFile(const QByteArray& path, bool exclusive, Descriptor& file,
+               std::chrono::steady_clock::duration wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        int fd = ::open(path.constData(), (exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        const int access = (exclusive ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::open(path.constData(), access);
         if (fd < 0 && errno == ENOENT && exclusive) {
-            fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            fd = ::open(path.constData(), access | O_CREAT, 0666);
         }
         file.Reset(fd);
         if (!file.Valid()) {
@@ -196,7 +237,7 @@ Taken TakeFile(const QByteArray& path, bool exclusive, Descriptor& file) {
         }
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+        if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             return Taken::Locked;
         }
@@ -252,10 +293,22 @@ bool WriteAll(int fd, const QByteArray& data) {
     return true;
 }
 
-// The file keeps its inode, and so its owner, group, mode and every name it has.
+// The file keeps its inode, and so its owner, group, mode and every name it has. Longer
+// contents get their room first: a disk that is full fails the save before a byte of the old
+// text is overwritten, where a write would stop half-way through it.
 bool RewriteInPlace(int fd, const QByteArray& data) {
-    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data) &&
-           ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    const auto length = static_cast<off_t>(data.size());
+    if (length > st.st_size && ::posix_fallocate(fd, st.st_size, length - st.st_size) != 0) {
+        // A reservation that failed half-way may have grown the file.
+        (void)::ftruncate(fd, st.st_size);
+        return false;
+    }
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data) && ::ftruncate(fd, length) == 0 &&
+           ::fsync(fd) == 0;
 }
 
 enum class Replace {
@@ -323,9 +376,8 @@ Replace ReplaceAtomically(const QByteArray& target, const struct stat& old,
     return Replace::Done;
 }
 
-// Puts the file's new contents in place. `file` is the settings file, locked, `target` its
-// path with every symbolic link resolved: through a link it is the file linked to that is kept
-// and replaced.
+// Puts the file's new contents in place. `file` is the settings file, locked, `target` its own
+// path: through a link it is the file linked to that is kept and replaced.
 bool Save(const QByteArray& target, Descriptor& file, const QByteArray& data) {
     struct stat old {};
     if (target.isEmpty() || ::fstat(file.Get(), &old) != 0) {
@@ -351,11 +403,23 @@ bool Save(const QByteArray& target, Descriptor& file, const QByteArray& data) {
 TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+    const std::optional<QByteArray> path = OwnPath(QFile::encodeName(fileName_));
+    if (!path) {
+        return def;
+    }
     Descriptor file(-1);
     // A read that waited in vain for a stuck peer reads all the same: the window opens with
-    // what the file holds rather than with the defaults.
-    if (TakeFile(QFile::encodeName(fileName_), false, file) == Taken::Missing) {
+    // what the file holds rather than with the defaults. The reads after it try the lock once
+    // and wait no more, until one gets it: the window's opening waits two seconds in all, not
+    // two for each key it reads.
+    const Taken taken = TakeFile(*path, false, file,
+                                 peerStuck_ ? std::chrono::steady_clock::duration::zero()
+                                            : std::chrono::steady_clock::duration(kLockWait));
+    if (taken == Taken::Missing) {
         return def;
+    }
+    if (taken != Taken::NoLocks) {
+        peerStuck_ = taken == Taken::Busy;
     }
     const std::optional<QByteArray> data = ReadAll(file.Get());
     if (!data) {
@@ -380,8 +444,12 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
 void TIniFile::WriteInteger(const QString& section, const QString& key, long long value) {
     // Held from the read to the new contents in place, so that a second program's save of the
     // same file waits rather than reads half of this one or writes over it.
+    const std::optional<QByteArray> path = OwnPath(QFile::encodeName(fileName_));
+    if (!path) {
+        Fail();
+    }
     Descriptor file(-1);
-    switch (TakeFile(QFile::encodeName(fileName_), true, file)) {
+    switch (TakeFile(*path, true, file, kLockWait)) {
         case Taken::Locked:
         case Taken::NoLocks:
             break;
@@ -425,7 +493,7 @@ void TIniFile::WriteInteger(const QString& section, const QString& key, long lon
         }
     }
 
-    if (!Save(QFile::encodeName(QFileInfo(fileName_).canonicalFilePath()), file, data)) {
+    if (!Save(*path, file, data)) {
         Fail();
     }
 }

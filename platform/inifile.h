@@ -6,7 +6,9 @@
 // every name it has), and rewrites it in place where it would not or where the folder takes no
 // new file. Each key's read and write hold a lock on the file (flock), so that programs saving
 // at once never tear it; a read shares it. Neither waits more than two seconds for a peer: a
-// write then fails, a read reads unlocked.
+// write then fails, a read reads unlocked, and the reads after it do not wait for that peer
+// again. A settings file that is a symbolic link is followed only where the link is the user's
+// or the owner's of its folder; another's link reads as no file and is not written.
 #pragma once
 
 #include <QString>
@@ -32,4 +34,6 @@ private:
     [[noreturn]] void Fail() const;
 
     QString fileName_;
+    // A read found the file held by a peer past the wait; cleared by the next read that locks.
+    mutable bool peerStuck_ = false;
 };

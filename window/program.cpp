@@ -49,7 +49,7 @@ std::string NoDisplayLine(const char* program) {
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return name + ": " + what + "; run it in a desktop session, or without one as: xvfb-run " +
-           path + "\n";
+           path + " (xvfb-run comes with the package xvfb)\n";
 }
 
 // What Qt reports while the application object is being made is held until the object stands:

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,7 +19,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +294,37 @@ TEST_F(IniFileTest, AFileHeldByAStuckProgramIsReadButNotWritten) {
     ::close(held);
 }
 
+// The window reads five keys as it opens: a program holding the file delays them two seconds in
+// all, not two for each. Once it has let go, reads lock again, and wait again for the next
+// program that holds the file.
+TEST_F(IniFileTest, ReadsWaitForAStuckProgramTwoSecondsInAllNotForEachKey) {
+    Put("[COMP]\nPortNumber=2\nSpeedNumber=5\nParity=1\nStopBits=2\n[DEVS]\nDeviceNumber=7\n");
+    const auto hold = [this] {
+        const int fd = ::open(QFile::encodeName(Path()).constData(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        return fd;
+    };
+    const TIniFile ini(Path());
+    int held = hold();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(ini.ReadInteger("COMP", "PortNumber", 0), 2);
+    EXPECT_EQ(ini.ReadInteger("COMP", "SpeedNumber", 0), 5);
+    EXPECT_EQ(ini.ReadInteger("COMP", "Parity", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("COMP", "StopBits", 0), 2);
+    EXPECT_EQ(ini.ReadInteger("DEVS", "DeviceNumber", 0), 7);
+    EXPECT_GE(timer.elapsed(), 1000) << "gave up without waiting";
+    EXPECT_LT(timer.elapsed(), 5000) << "waited for each key";
+    ::close(held);
+
+    EXPECT_EQ(ini.ReadInteger("COMP", "PortNumber", 0), 2);
+    held = hold();
+    timer.restart();
+    EXPECT_EQ(ini.ReadInteger("COMP", "PortNumber", 0), 2);
+    EXPECT_GE(timer.elapsed(), 1000) << "a new holder is waited for again";
+    ::close(held);
+}
+
 TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes read-only files";
@@ -300,6 +335,106 @@ TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_THROW(ini.WriteInteger("COMP", "PortNumber", 2), EIniFileException);
     EXPECT_EQ(Get(), "[COMP]\nPortNumber=1\n");
 }
+
+// A disk that is full, a small file system of its own: a save that needs more room than is left
+// fails with the write error and leaves the file exactly as it was, whether it is rewritten in
+// place (it has a second name) or replaced. Once there is room again the save goes through.
+struct FullDiskCase {
+    const char* name;
+    bool secondName;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IniFileFullDisk : public IniFileTest, public testing::WithParamInterface<FullDiskCase> {
+protected:
+    void SetUp() override {
+        IniFileTest::SetUp();
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "mounting a small file system needs root";
+        }
+        // In a mount namespace of this test program's own, so that the mount goes with it
+        // however it ends and no one else sees it.
+        static const bool ownNamespace =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        if (!ownNamespace) {
+            GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
+        }
+        disk_ = Path(QStringLiteral("disk"));
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("disk")));
+        if (::mount("tmpfs", QFile::encodeName(disk_).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=16k,mode=0700") != 0) {
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) {
+            ::umount2(QFile::encodeName(disk_).constData(), MNT_DETACH);
+        }
+    }
+
+    // Fills what is left of the disk.
+    void Fill() {
+        QFile filler(disk_ + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("f", 1) == 1) {
+        }
+    }
+
+    QString disk_;
+    bool mounted_ = false;
+};
+
+TEST_P(IniFileFullDisk, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
+    const QString path = disk_ + QStringLiteral("/tune.ini");
+    // One page of the file system exactly, the device number on its last line: a longer text
+    // needs a page the disk no longer has.
+    const QByteArray tail = "[COMP]\nPortNumber=4\n[DEVS]\nDeviceNumber=7\n";
+    const QByteArray text = "; " + QByteArray(4096 - 3 - tail.size(), '-') + '\n' + tail;
+    ASSERT_EQ(text.size(), 4096);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    if (GetParam().secondName) {
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                         QFile::encodeName(disk_ + QStringLiteral("/shared.ini")).constData()),
+                  0);
+    }
+    Fill();
+    const QStringList files = QDir(disk_).entryList(QDir::Files | QDir::Hidden);
+
+    TIniFile ini(path);
+    try {
+        ini.WriteInteger("COMP", "TimeOut", 0);
+        ADD_FAILURE() << "written on a full disk";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + path);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+    EXPECT_EQ(ini.ReadInteger("DEVS", "DeviceNumber", 1), 7);
+    EXPECT_EQ(QDir(disk_).entryList(QDir::Files | QDir::Hidden), files) << "a file left behind";
+
+    ASSERT_TRUE(QFile::remove(disk_ + QStringLiteral("/filler")));
+    ini.WriteInteger("COMP", "TimeOut", 0);
+    EXPECT_EQ(ini.ReadInteger("COMP", "TimeOut", 9), 0);
+    EXPECT_EQ(ini.ReadInteger("DEVS", "DeviceNumber", 1), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, IniFileFullDisk,
+                         testing::Values(FullDiskCase{"RewrittenInPlace", true},
+                                         FullDiskCase{"Replaced", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -538,6 +673,95 @@ INSTANTIATE_TEST_SUITE_P(Shared, IniFileAclCases,
                              AclCase{"EntryOnlyForTheFolderNewFiles", 0755, 0666, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A settings file that is a symbolic link, in a folder every user may write. The link is
+// followed where it is the user's own or the folder owner's (an administrator linked the shared
+// install's file elsewhere); a link that another user planted in the file's place is not: the
+// save fails and writes nothing, wherever the link points, and reading gives the defaults.
+struct LinkCase {
+    const char* name;
+    bool linkOthers;    // the link belongs to the other user (else to root)
+    bool folderOthers;  // the folder holding it likewise
+    bool runAsOther;    // the save is the other user's (else root's)
+    bool targetThere;   // the file linked to exists
+    bool followed;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IniFileLinkCases : public IniFileAsUserTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(IniFileLinkCases, ALinkIsFollowedOnlyWhereItIsTheUsersOrTheFolderOwners) {
+    const LinkCase& c = GetParam();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a link and a folder of another user: needs root";
+    }
+    const User other = UnprivilegedUser();
+    const auto owner = [&other](bool others) { return others ? other.uid : uid_t{0}; };
+    const auto group = [&other](bool others) { return others ? other.gid : gid_t{0}; };
+    // Beside the folder, where only root makes files: a root-only file, or one the other user
+    // may write where the save is theirs.
+    const QString target = top_.filePath(QStringLiteral("target.ini"));
+    const QByteArray before = "[COMP]\nPortNumber=7\n";
+    if (c.targetThere) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.runAsOther ? 0666 : 0600), 0);
+    }
+    const QByteArray link = QFile::encodeName(Path());
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), owner(c.linkOthers), group(c.linkOthers)), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder_).constData(), owner(c.folderOthers),
+                      group(c.folderOthers)),
+              0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0777), 0);
+
+    Outcome outcome;
+    if (c.runAsOther) {
+        outcome = WriteAs(other, 5);
+    } else {
+        try {
+            TIniFile(Path()).WriteInteger("COMP", "PortNumber", 5);
+            outcome.exitCode = 0;
+        } catch (const EIniFileException& e) {
+            outcome.exitCode = 1;
+            outcome.error = e.Message().toStdString();
+        }
+    }
+
+    QFile file(target);
+    const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : "<missing>";
+    if (c.followed) {
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+        EXPECT_EQ(after, "[COMP]\nPortNumber=5\n");
+    } else {
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.error, "Unable to write to " + Path().toStdString());
+        EXPECT_EQ(after, c.targetThere ? before : QByteArray("<missing>"));
+        if (!c.runAsOther) {
+            EXPECT_EQ(TIniFile(Path()).ReadInteger("COMP", "PortNumber", 1), 1);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(Path()).isSymLink()) << "the link itself was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, IniFileLinkCases,
+    testing::Values(
+        // root's folder everyone writes, and the other user's link to root's own file.
+        LinkCase{"PlantedByAnotherUser", true, false, false, true, false},
+        // The same to a file that does not exist: nothing is made there.
+        LinkCase{"PlantedAndDangling", true, false, false, false, false},
+        LinkCase{"TheUsersOwn", true, false, true, true, true},
+        LinkCase{"TheFolderOwnersForAnotherUser", false, false, true, true, true},
+        // A run with sudo in the user's own folder, through the user's link.
+        LinkCase{"TheFolderOwnersForRoot", true, true, false, true, true},
+        LinkCase{"TheFolderOwnersToAFileNotYetMade", true, true, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The keys a window writes when it closes, in its order, with two windows' values of different
 // lengths, so that a torn file shows as the tail of a longer line or a missing one.
 struct Key {
@@ -551,10 +775,22 @@ constexpr Key kCloseKeys[] = {
     {"COMP", "Parity", "0", "2"},       {"COMP", "StopBits", "0", "2"},
     {"COMP", "TimeOut", "0", "100000"}, {"DEVS", "DeviceNumber", "1", "247"},
 };
+// Each writer's own section: after each close it also saves a key no other writer writes, one
+// per close, so that a save that read the file before the other's save and replaced the file
+// after it shows as a key lost.
+constexpr const char* kOwnSections[] = {"ONE", "TWO"};
 
-// What went wrong with the file two windows saved, or nothing when it holds exactly the six
-// keys in their sections, each with one window's value.
-std::optional<std::string> NotWhole(const QByteArray& content) {
+QByteArray OwnKey(int close) {
+    return "Close" + QByteArray::number(close);
+}
+QByteArray OwnValue(int writer, int close) {
+    return QByteArray::number((writer + 1) * 1000 + close);
+}
+
+// What went wrong with the file two windows saved `closes` times each, or nothing when it holds
+// exactly the six keys in their sections, each with one window's value, and then each window's
+// own keys, every one of them, in its own section in the order saved.
+std::optional<std::string> NotWhole(const QByteArray& content, int closes) {
     if (content.contains('\0')) {
         return "a NUL byte";
     }
@@ -579,8 +815,27 @@ std::optional<std::string> NotWhole(const QByteArray& content) {
         }
         ++at;
     }
-    if (at != lines.size()) {
-        return "stray lines at the end";
+    // The two own sections, in the order the writers first saved into them.
+    bool seen[2] = {false, false};
+    while (at < lines.size()) {
+        int writer = 0;
+        while (writer < 2 && lines[at] != '[' + QByteArray(kOwnSections[writer]) + ']') {
+            ++writer;
+        }
+        if (writer == 2 || seen[writer]) {
+            return "a stray line: " + lines[at].toStdString();
+        }
+        seen[writer] = true;
+        ++at;
+        for (int close = 0; close < closes; ++close, ++at) {
+            const QByteArray line = OwnKey(close) + '=' + OwnValue(writer, close);
+            if (at >= lines.size() || lines[at] != line) {
+                return "[" + std::string(kOwnSections[writer]) + "] lost " + line.toStdString();
+            }
+        }
+    }
+    if (!seen[0] || !seen[1]) {
+        return "a writer's own section lost";
     }
     return std::nullopt;
 }
@@ -598,8 +853,8 @@ void PrintTo(const RaceCase& c, std::ostream* os) {
 class IniFileRaceCases : public IniFileAsUserTest, public testing::WithParamInterface<RaceCase> {};
 
 // Two windows closing at once, over and over: each key's read and write are one step however
-// the two programs interleave, so the file is always whole and every key holds a value one of
-// them wrote.
+// the two programs interleave, so the file is always whole, every key holds a value one of
+// them wrote, and no key one of them saved is lost to the other's save.
 TEST_P(IniFileRaceCases, TwoSavesAtOnceLeaveAWholeFile) {
     const RaceCase& c = GetParam();
     const User self{::geteuid(), ::getegid(), false};
@@ -622,12 +877,16 @@ TEST_P(IniFileRaceCases, TwoSavesAtOnceLeaveAWholeFile) {
                              QFile::encodeName(secondName).constData()),
                       0);
         }
-        QStringList first{QStringLiteral("--repeat"), QString::number(kRepeats), Path()};
-        QStringList second{QStringLiteral("--repeat"), QString::number(kRepeats),
+        QStringList first{QStringLiteral("--repeat"), QStringLiteral("1"), Path()};
+        QStringList second{QStringLiteral("--repeat"), QStringLiteral("1"),
                            c.secondName ? secondName : Path()};
-        for (const Key& key : kCloseKeys) {
-            first << key.section << key.name << key.first;
-            second << key.section << key.name << key.second;
+        for (int close = 0; close < kRepeats; ++close) {
+            for (const Key& key : kCloseKeys) {
+                first << key.section << key.name << key.first;
+                second << key.section << key.name << key.second;
+            }
+            first << kOwnSections[0] << OwnKey(close) << OwnValue(0, close);
+            second << kOwnSections[1] << OwnKey(close) << OwnValue(1, close);
         }
         QProcess one;
         QProcess two;
@@ -641,7 +900,7 @@ TEST_P(IniFileRaceCases, TwoSavesAtOnceLeaveAWholeFile) {
         QFile file(Path());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
-        const std::optional<std::string> fault = NotWhole(content);
+        const std::optional<std::string> fault = NotWhole(content, kRepeats);
         ASSERT_FALSE(fault) << *fault << " in:\n" << content.toStdString();
         if (c.secondName) {
             EXPECT_EQ(StatOf(secondName).st_ino, StatOf(Path()).st_ino);

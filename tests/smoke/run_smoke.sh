@@ -64,8 +64,9 @@ run_without_display() {
     lines=$(wc -l <"$work/stderr")
     [ "$lines" -eq 1 ] || fail "$case: $lines lines on standard error, not one:
 $(cat "$work/stderr")"
-    grep -qF -- "$expected" "$work/stderr" && grep -qF "xvfb-run" "$work/stderr" ||
-        fail "$case: the line does not name $expected and xvfb-run: $(cat "$work/stderr")"
+    grep -qF -- "$expected" "$work/stderr" && grep -qF "xvfb-run" "$work/stderr" &&
+        grep -qF "package xvfb" "$work/stderr" ||
+        fail "$case: the line does not name $expected, xvfb-run and its package: $(cat "$work/stderr")"
     local left
     left=$(cd "$here" && find . -mindepth 1 ! -path ./bin ! -path ./bin/tune)
     [ -z "$left" ] || fail "$case: the program left files behind (a core?): $left"

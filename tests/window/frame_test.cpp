@@ -2,12 +2,17 @@
 // start, the left panel's fields, the close and what it writes, the tool bar and the layout.
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPixmap>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -312,6 +317,29 @@ TEST_F(FrameTest, StoredTimeOutIsNeverReadAndOtherLinesStay) {
     EXPECT_TRUE(written.contains("PortNumber=2"));
     EXPECT_TRUE(written.contains("DeviceNumber=7"));
     EXPECT_TRUE(written.contains("Note=5"));
+}
+
+// Another program holding the settings file locked (stopped in a debugger, hung on a network
+// file system) delays the window's opening by two seconds in all, not two for each key it
+// reads; the window opens with what the file holds.
+TEST_F(FrameTest, AProgramHoldingTheSettingsFileDelaysTheOpeningTwoSecondsInAll) {
+    WriteSettings(
+        QStringLiteral("[COMP]\nPortNumber=2\nSpeedNumber=5\nParity=1\nStopBits=2\n"
+                       "[DEVS]\nDeviceNumber=7\n"));
+    // A lock of its own open file: flock counts it against the window's in this process too.
+    const int held = ::open(QFile::encodeName(SettingsPath()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    QElapsedTimer timer;
+    timer.start();
+    TfrmMain& w = CreateForm();
+    EXPECT_LT(timer.elapsed(), 5000) << "each of the five reads waited";
+    ::close(held);
+    EXPECT_EQ(w.GetPortNumber(), 2);
+    EXPECT_EQ(w.GetSpeedNumber(), 5);
+    EXPECT_EQ(w.GetParity(), 1);
+    EXPECT_EQ(w.GetStopBits(), 2);
+    EXPECT_EQ(w.GetDeviceNumber(), 7);
 }
 
 // Each step types into the field as it stands; the field reverts at once to the present number
