@@ -548,12 +548,13 @@ TEST(ExclusiveGuard, EndsWithItsObjectAndClearsTheMark) {
 }
 
 // A guardian that did not clear the mark, killed or stopped: its end shows on its descriptor as
-// soon as it has gone, Ended reaps it, and Stop neither waits for it past its bound nor leaves
-// it behind. The mark it stood for is left for the port to clear.
+// soon as it has gone, Ended reaps it, and Stop, whether or not the end was seen first, neither
+// waits for it past its bound nor leaves it behind. The mark it stood for is left for the port
+// to clear.
 struct GuardianFate {
     const char* name;
     int signal;
-    bool ended;  // Ended tells of it before the Stop
+    bool looked;  // Ended is asked before the Stop
 };
 
 class ExclusiveGuardFates : public ::testing::TestWithParam<GuardianFate> {};
@@ -572,12 +573,15 @@ TEST_P(ExclusiveGuardFates, AreNoticedAndReapedWithinTheBound) {
     EXPECT_FALSE(guard.Ended()) << "standing";
 
     ASSERT_EQ(::kill(guardians[0], c.signal), 0);
-    pollfd end{guard.EndDescriptor(), POLLIN, 0};
-    EXPECT_EQ(::poll(&end, 1, c.ended ? 5000 : 200), c.ended ? 1 : 0);
-    EXPECT_EQ(guard.Ended(), c.ended);
-    if (c.ended) {
-        EXPECT_EQ(guard.EndDescriptor(), -1);
-        EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "not reaped";
+    if (c.looked) {
+        const bool ended = c.signal == SIGKILL;
+        pollfd end{guard.EndDescriptor(), POLLIN, 0};
+        EXPECT_EQ(::poll(&end, 1, ended ? 5000 : 200), ended ? 1 : 0);
+        EXPECT_EQ(guard.Ended(), ended);
+        if (ended) {
+            EXPECT_EQ(guard.EndDescriptor(), -1);
+            EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "not reaped";
+        }
     }
 
     const auto asked = std::chrono::steady_clock::now();
@@ -591,7 +595,9 @@ TEST_P(ExclusiveGuardFates, AreNoticedAndReapedWithinTheBound) {
 
 INSTANTIATE_TEST_SUITE_P(Guardian, ExclusiveGuardFates,
                          ::testing::Values(GuardianFate{"KilledWhileStanding", SIGKILL, true},
-                                           GuardianFate{"StoppedWhenAskedToGo", SIGSTOP, false}),
+                                           GuardianFate{"KilledAndStoppedBeforeItsEndWasSeen",
+                                                        SIGKILL, false},
+                                           GuardianFate{"StoppedWhenAskedToGo", SIGSTOP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A program that opened the port without locking it (cat, a plain serial library) is not
