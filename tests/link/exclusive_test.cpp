@@ -531,20 +531,31 @@ INSTANTIATE_TEST_SUITE_P(Refused, WithoutAGuardian,
                          ::testing::Values(Refusal::Fork, Refusal::GuardianNeverStands),
                          RefusalName);
 
+// The instrument's port, opened and marked as the port's own open does, for a guardian to
+// stand over.
+struct MarkedPort {
+    MarkedPort() {
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::ioctl(fd, TIOCEXCL), 0);
+    }
+    ~MarkedPort() { ::close(fd); }
+    MarkedPort(const MarkedPort&) = delete;
+    MarkedPort& operator=(const MarkedPort&) = delete;
+
+    sim::SimulatedInstrument instrument{1};
+    const int fd =
+        ::open(instrument.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+};
+
 // The guardian goes with the object that started it, also where nobody stopped it.
 TEST(ExclusiveGuard, EndsWithItsObjectAndClearsTheMark) {
-    sim::SimulatedInstrument instrument{1};
-    const int port =
-        ::open(instrument.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(port, 0);
-    ASSERT_EQ(::ioctl(port, TIOCEXCL), 0);
+    MarkedPort port;
     {
         TExclusiveGuard guard;
-        ASSERT_TRUE(guard.Start(port));
-        EXPECT_EQ(instrument.Exclusive(), true);
+        ASSERT_TRUE(guard.Start(port.fd));
+        EXPECT_EQ(port.instrument.Exclusive(), true);
     }
-    EXPECT_EQ(instrument.Exclusive(), false);
-    ::close(port);
+    EXPECT_EQ(port.instrument.Exclusive(), false);
 }
 
 // A guardian that did not clear the mark, killed or stopped: its end shows on its descriptor as
@@ -561,13 +572,9 @@ class ExclusiveGuardFates : public ::testing::TestWithParam<GuardianFate> {};
 
 TEST_P(ExclusiveGuardFates, AreNoticedAndReapedWithinTheBound) {
     const GuardianFate& c = GetParam();
-    sim::SimulatedInstrument instrument{1};
-    const int port =
-        ::open(instrument.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(port, 0);
-    ASSERT_EQ(::ioctl(port, TIOCEXCL), 0);
+    MarkedPort port;
     TExclusiveGuard guard;
-    ASSERT_TRUE(guard.Start(port));
+    ASSERT_TRUE(guard.Start(port.fd));
     const std::vector<pid_t> guardians = sim::OwnGuardians();
     ASSERT_EQ(guardians.size(), 1u);
     EXPECT_FALSE(guard.Ended()) << "standing";
@@ -589,8 +596,7 @@ TEST_P(ExclusiveGuardFates, AreNoticedAndReapedWithinTheBound) {
     EXPECT_LT(std::chrono::steady_clock::now() - asked,
               std::chrono::milliseconds(TExclusiveGuard::StopWithinMs) + 3s);
     EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "left behind";
-    EXPECT_EQ(instrument.Exclusive(), true);
-    ::close(port);
+    EXPECT_EQ(port.instrument.Exclusive(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Guardian, ExclusiveGuardFates,
