@@ -156,6 +156,14 @@ Heard Listen(int channel, Clock::time_point deadline) {
     }
 }
 
+// Whether the guardian's end is heard by the deadline, past any word it still had to say.
+bool EndHeard(int channel, Clock::time_point deadline) {
+    Heard heard;
+    while ((heard = Listen(channel, deadline)) == Heard::Word) {
+    }
+    return heard == Heard::End;
+}
+
 // Waits for the child's end; false when there was none to wait for. Called once the child has
 // gone past the point where it could be stopped: killed, or its socket closed by its exit.
 bool Reap(pid_t pid, int& status) {
@@ -219,11 +227,7 @@ bool TExclusiveGuard::Stop() {
     ::shutdown(channel_, SHUT_WR);
     // A guardian that does not go in time (stopped by a debugger or kill -STOP) must not hold
     // the window; SIGKILL ends a stopped process too.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(StopWithinMs);
-    Heard heard;
-    while ((heard = Listen(channel_, deadline)) == Heard::Word) {
-    }
-    const bool gone = heard == Heard::End;
+    const bool gone = EndHeard(channel_, Clock::now() + std::chrono::milliseconds(StopWithinMs));
     if (!gone)
         ::kill(guardian_, SIGKILL);
     int status = 0;
@@ -233,12 +237,7 @@ bool TExclusiveGuard::Stop() {
 }
 
 bool TExclusiveGuard::Ended() {
-    if (guardian_ < 0)
-        return false;
-    Heard heard;
-    while ((heard = Listen(channel_, Clock::now())) == Heard::Word) {
-    }
-    if (heard != Heard::End)
+    if (guardian_ < 0 || !EndHeard(channel_, Clock::now()))
         return false;
     int status = 0;
     Reap(guardian_, status);
