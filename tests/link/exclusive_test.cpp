@@ -9,9 +9,6 @@
 // instead of being inferred from a refused open.
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -43,11 +40,13 @@
 #include "link_fixture.h"
 #include "serial/commport.h"
 #include "support/processes.h"
+#include "support/seccomp_filter.h"
 
 namespace {
 
 using sim::ChildrenOf;
 using sim::Comm;
+using sim::FilterCalls;
 using sim::OtherProcesses;
 
 // What the holding program is made to run without.
@@ -64,42 +63,6 @@ const char* const RefusalNames[] = {"none", "close-range", "close-range-and-list
 
 void PrintTo(Refusal refusal, std::ostream* os) {
     *os << RefusalNames[static_cast<int>(refusal)];
-}
-
-#if defined(__x86_64__)
-constexpr std::uint32_t ThisArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t ThisArchitecture = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t ThisArchitecture = 0;
-#endif
-
-// Installs a seccomp filter on this process and the children it forks from now on: each of the
-// calls gets `action`. Returns the filter's listener for SECCOMP_RET_USER_NOTIF, 0 otherwise, or
-// -1 where the filter cannot be installed.
-int FilterCalls(const std::vector<long>& calls, std::uint32_t action) {
-    if (ThisArchitecture == 0)
-        return -1;
-    std::vector<sock_filter> program = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArchitecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    };
-    for (const long call : calls) {
-        program.push_back(
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, action));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        return -1;
-    const unsigned flags = (action & SECCOMP_RET_ACTION_FULL) == SECCOMP_RET_USER_NOTIF
-                               ? SECCOMP_FILTER_FLAG_NEW_LISTENER
-                               : 0;
-    const long result = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &filter);
-    return result < 0 ? -1 : static_cast<int>(result);
 }
 
 bool Refuse(Refusal refusal) {
