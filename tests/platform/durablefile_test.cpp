@@ -57,9 +57,9 @@ struct FullDiskCase {
     const char* name;
     Disk disk;
     bool secondName;
-    bool acl;         // the file gives another user write access by an ACL entry
-    qsizetype size;   // of the file, the device number on its last line
-    qsizetype room;   // left free on the disk once it is filled
+    bool acl;        // the file gives another user write access by an ACL entry
+    qsizetype size;  // of the file, the device number on its last line
+    qsizetype room;  // left free on the disk once it is filled
 };
 
 void PrintTo(const FullDiskCase& c, std::ostream* os) {
@@ -120,13 +120,14 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             ASSERT_TRUE(file.resize(114 * 1024 * 1024));
             file.close();
-            if (const auto failed = RunToItsEnd(mkfs, {QStringLiteral("-q"), QStringLiteral("-f"), image})) {
+            if (const auto failed =
+                    RunToItsEnd(mkfs, {QStringLiteral("-q"), QStringLiteral("-f"), image})) {
                 GTEST_SKIP() << "a btrfs cannot be made here: " << *failed;
             }
-            if (const auto failed = RunToItsEnd(SystemProgram(QStringLiteral("mount")),
-                                        {QStringLiteral("-t"), QStringLiteral("btrfs"),
-                                         QStringLiteral("-o"), QStringLiteral("loop,nosuid,nodev"),
-                                         image, disk_})) {
+            if (const auto failed = RunToItsEnd(
+                    SystemProgram(QStringLiteral("mount")),
+                    {QStringLiteral("-t"), QStringLiteral("btrfs"), QStringLiteral("-o"),
+                     QStringLiteral("loop,nosuid,nodev"), image, disk_})) {
                 GTEST_SKIP() << "a btrfs cannot be mounted here: " << *failed;
             }
         }
@@ -322,7 +323,6 @@ TEST_F(IniFileAsUserTest, RootKeepsAnotherUsersFileTheirs) {
     }
 }
 
-
 struct AclCase {
     const char* name;
     mode_t folderMode;
@@ -385,7 +385,6 @@ INSTANTIATE_TEST_SUITE_P(Shared, IniFileAclCases,
                              // made beside it would come with an ACL the file never had.
                              AclCase{"EntryOnlyForTheFolderNewFiles", 0755, 0666, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
 
 // The keys a window writes when it closes, in its order, with two windows' values of different
 // lengths, so that a torn file shows as the tail of a longer line or a missing one.
@@ -541,7 +540,6 @@ INSTANTIATE_TEST_SUITE_P(Saves, IniFileRaceCases,
                                          RaceCase{"RewritingItInPlace", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-
 // The calls a save makes on its way, each seen by this test at the moment it is made, through a
 // seccomp listener of the settings tool's: what the call's descriptor names then, and that
 // file's mode at that moment.
@@ -675,7 +673,8 @@ TEST_F(IniFileAsUserTest, ANewFileIsTheUsersAloneUntilItHasTheModeAndItsFolderIs
     }
     EXPECT_EQ(Get(), "[COMP]\nPortNumber=5\n");
     EXPECT_EQ(StatOf(Path()).st_mode & 07777, 0644u);
-    const std::string folder = QFile::encodeName(QFileInfo(folder_).canonicalFilePath()).toStdString();
+    const std::string folder =
+        QFile::encodeName(QFileInfo(folder_).canonicalFilePath()).toStdString();
     int modes = 0;
     std::optional<std::size_t> renamed;
     for (std::size_t at = 0; at < seen->size(); ++at) {

@@ -46,7 +46,6 @@ protected:
     QTemporaryDir dir_;
 };
 
-
 TEST_F(IniFileTest, MissingFileGivesTheDefault) {
     const TIniFile ini(Path());
     EXPECT_EQ(ini.ReadInteger("COMP", "PortNumber", 1), 1);
@@ -310,7 +309,6 @@ TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_THROW(ini.WriteInteger("COMP", "PortNumber", 2), EIniFileException);
     EXPECT_EQ(Get(), "[COMP]\nPortNumber=1\n");
 }
-
 
 // How many descriptors of this process have the file open for reading or writing (not the
 // O_PATH ones that only find it).

@@ -130,9 +130,8 @@ protected:
                 break;
             }
             case Kind::Link: {
-                const std::string target = entry.target.rfind("@/", 0) == 0
-                                               ? top + entry.target.substr(1)
-                                               : entry.target;
+                const std::string target =
+                    entry.target.rfind("@/", 0) == 0 ? top + entry.target.substr(1) : entry.target;
                 ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
                 ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
                 break;
@@ -192,11 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Owner::Self,
                  ""},
         // The same to a file that does not exist: nothing is made there.
-        PathCase{"PlantedAndDangling",
-                 {Folder("bin", Owner::Self, 0777),
-                  Link("bin/tune.ini", "@/target.ini", Owner::Other)},
-                 Owner::Self,
-                 ""},
+        PathCase{
+            "PlantedAndDangling",
+            {Folder("bin", Owner::Self, 0777), Link("bin/tune.ini", "@/target.ini", Owner::Other)},
+            Owner::Self,
+            ""},
         PathCase{"TheUsersOwn",
                  {Folder("bin", Owner::Self, 0777), File("target.ini", 0666),
                   Link("bin/tune.ini", "@/target.ini", Owner::Other)},
@@ -213,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Link("bin/tune.ini", "@/target.ini", Owner::Other)},
                  Owner::Self,
                  "target.ini"},
-        PathCase{"TheFolderOwnersToAFileNotYetMade",
-                 {Folder("bin", Owner::Other, 0777),
-                  Link("bin/tune.ini", "@/target.ini", Owner::Other)},
-                 Owner::Self,
-                 "target.ini"},
+        PathCase{
+            "TheFolderOwnersToAFileNotYetMade",
+            {Folder("bin", Owner::Other, 0777), Link("bin/tune.ini", "@/target.ini", Owner::Other)},
+            Owner::Self,
+            "target.ini"},
         // An administrator linked the file of a user's own folder to a shared one: only root
         // can make a link that is root's.
         PathCase{"RootsLinkInAUsersFolder",
@@ -250,8 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
         // As many links as the kernel follows on one path, and one more.
         PathCase{"FortyLinks", Chain(40), Owner::Self, "l/40"},
         PathCase{"FortyOneLinks", Chain(41), Owner::Self, ""},
-        PathCase{"ALoop", {Link("bin/tune.ini", "loop.ini"), Link("bin/loop.ini", "tune.ini")},
-                 Owner::Self, ""},
+        PathCase{"ALoop",
+                 {Link("bin/tune.ini", "loop.ini"), Link("bin/loop.ini", "tune.ini")},
+                 Owner::Self,
+                 ""},
         // A FIFO would hold the read's open until a writer came.
         PathCase{"AFifo", {Fifo("bin/tune.ini")}, Owner::Self, ""},
         PathCase{"AFolder", {Folder("bin/tune.ini")}, Owner::Self, ""}),

@@ -159,8 +159,8 @@ protected:
     Outcome ReadAs(const User& user, const QString& path = {}) {
         QProcess process;
         StartTool(process, user,
-                  {QStringLiteral("--read"), path.isEmpty() ? Path() : path,
-                   QStringLiteral("COMP"), QStringLiteral("PortNumber"), QStringLiteral("1")});
+                  {QStringLiteral("--read"), path.isEmpty() ? Path() : path, QStringLiteral("COMP"),
+                   QStringLiteral("PortNumber"), QStringLiteral("1")});
         return Finish(process);
     }
 
