@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -181,12 +183,12 @@ TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
             const std::vector<pid_t> children = ChildrenOf(holder.Pid());
             ASSERT_EQ(children.size(), 1u);
             ASSERT_EQ(::kill(children[0], SIGKILL), 0);
-            // Nothing would clear the mark once the program has gone too: it is noticed, the
-            // guardian reaped and the mark cleared while the port stays locked.
+            // Nothing would clear the mark once the program has gone too: it is noticed and the
+            // mark cleared while the port stays locked. The guardian may not be reapable yet
+            // when its end is heard; it is reaped by the close or goes with the program.
             ASSERT_EQ(holder.Answer(), 'g') << "the guardian's end went unnoticed";
             EXPECT_EQ(instrument.Exclusive(), false);
             EXPECT_TRUE(KeptOut(instrument.SlavePath()));
-            EXPECT_EQ(ChildrenOf(holder.Pid()), std::vector<pid_t>{}) << "the guardian not reaped";
             ASSERT_EQ(::kill(holder.Pid(), c.signal), 0);
             ExpectTheLinkToTakeThePortOnceEnded(holder, 2s);
             return;
@@ -197,6 +199,63 @@ TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Program, ExclusiveUse, ::testing::ValuesIn(Endings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A process this test traces and so keeps from its parent once it has ended: until the tracer
+// has waited for it, its parent cannot. Killed and waited for here at the latest.
+class Traced {
+public:
+    explicit Traced(pid_t pid)
+        : pid_(::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? pid : -1) {}
+    ~Traced() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Release();
+        }
+    }
+    Traced(const Traced&) = delete;
+    Traced& operator=(const Traced&) = delete;
+
+    bool Seized() const { return pid_ > 0; }
+    // Waits for its end, which hands it back to its parent; its status.
+    int Release() {
+        int status = 0;
+        while (::waitpid(pid_, &status, __WALL) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// The guardian's socket closes as it exits, a moment before its parent can reap it. The program
+// hears of its end in that moment, here made to last: it clears the mark without waiting for
+// the guardian, and its close reaps it.
+class GuardianEnd : public ::testing::Test, protected InstrumentOnCom1 {};
+
+TEST_F(GuardianEnd, HeardBeforeItCanBeReapedHoldsNothingUpAndTheCloseReapsIt) {
+    Holder holder;
+    ASSERT_EQ(holder.Answer(), 'o');
+    const std::vector<pid_t> guardians = ChildrenOf(holder.Pid());
+    ASSERT_EQ(guardians.size(), 1u);
+    Traced guardian(guardians[0]);
+    ASSERT_TRUE(guardian.Seized()) << "ptrace refused here: " << std::strerror(errno);
+    ASSERT_EQ(::kill(guardians[0], SIGKILL), 0);
+
+    ASSERT_EQ(holder.Answer(), 'g') << "the program waited for a guardian it could not reap";
+    EXPECT_EQ(instrument.Exclusive(), false);
+    EXPECT_TRUE(KeptOut(instrument.SlavePath()));
+    ASSERT_EQ(ChildrenOf(holder.Pid()), guardians) << "reaped after all: nothing was held up";
+
+    const int status = guardian.Release();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    holder.Send('c');
+    ASSERT_EQ(holder.Answer(), 'd');
+    EXPECT_TRUE(Free());
+    EXPECT_EQ(ChildrenOf(holder.Pid()), std::vector<pid_t>{}) << "a guardian left behind";
+    ExpectTheLinkToTakeThePortOnceEnded(holder);
+}
 
 // What a process holds open, as the targets of /proc/<pid>/fd.
 std::vector<std::string> DescriptorsOf(pid_t pid) {
@@ -334,9 +393,9 @@ TEST(ExclusiveGuard, EndsWithItsObjectAndClearsTheMark) {
 }
 
 // A guardian that did not clear the mark, killed or stopped: its end shows on its descriptor as
-// soon as it has gone, Ended reaps it, and Stop, whether or not the end was seen first, neither
-// waits for it past its bound nor leaves it behind. The mark it stood for is left for the port
-// to clear.
+// soon as it has gone, Ended tells of it once, and Stop, whether or not the end was seen first,
+// neither waits for it past its bound nor leaves it behind, also where Ended could not reap it
+// yet. The mark it stood for is left for the port to clear.
 struct GuardianFate {
     const char* name;
     int signal;
@@ -362,7 +421,7 @@ TEST_P(ExclusiveGuardFates, AreNoticedAndReapedWithinTheBound) {
         EXPECT_EQ(guard.Ended(), ended);
         if (ended) {
             EXPECT_EQ(guard.EndDescriptor(), -1);
-            EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "not reaped";
+            EXPECT_FALSE(guard.Ended()) << "told twice";
         }
     }
 
