@@ -91,7 +91,7 @@ int HoldPort(const char* portName, const char* refusalName) {
                 continue;
             break;
         }
-        if (watched[1].revents != 0 && port.CheckGuardian()) {
+        if (watched[1].revents != 0 && port.ClearMarkIfGuardianEnded()) {
             const char noticed = 'g';
             if (::write(1, &noticed, 1) != 1)
                 return 1;
