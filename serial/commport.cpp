@@ -164,7 +164,7 @@ bool TCommPort::Close() {
     return result == 0;
 }
 
-bool TCommPort::CheckGuardian() {
+bool TCommPort::ClearMarkIfGuardianEnded() {
     if (fd_ < 0 || !guard_.Ended())
         return false;
     if (marked_)

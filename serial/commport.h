@@ -73,12 +73,13 @@ public:
 
     // Readable once the guardian standing for the port's mark has ended on its own (killed,
     // crashed), for the program's event loop to watch; -1 while none stands. The mark would then
-    // outlive the program, so the watcher calls CheckGuardian.
+    // outlive the program, so the watcher calls ClearMarkIfGuardianEnded.
     int GuardianDescriptor() const { return guard_.EndDescriptor(); }
-    // Where the guardian has ended without being asked: reaps it and clears the mark, so that
-    // the port is held from then on as where no guardian could start, by flock alone. True when
-    // it had ended. Never waits.
-    bool CheckGuardian();
+    // Where the guardian has ended without being asked: clears the mark, so that the port is held
+    // from then on as where no guardian could start, by flock alone, and closes the descriptor
+    // above. True when it had ended. Never waits: a guardian that cannot be reaped yet is reaped
+    // by Close.
+    bool ClearMarkIfGuardianEnded();
 
 private:
     int fd_ = -1;

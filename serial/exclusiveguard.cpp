@@ -173,6 +173,18 @@ bool Reap(pid_t pid, int& status) {
     return waited == pid;
 }
 
+// Reaps the child if it can be reaped now; false while it is still there to be reaped later.
+// Its socket closes as it exits, a moment before it can be reaped, and a failed read on that
+// socket says nothing of it at all.
+bool ReapedNow(pid_t pid) {
+    int status = 0;
+    pid_t waited;
+    while ((waited = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    // ECHILD: someone else reaped it (SIGCHLD ignored); its id must not be signalled any more.
+    return waited == pid || (waited < 0 && errno == ECHILD);
+}
+
 }  // namespace
 
 TExclusiveGuard::~TExclusiveGuard() {
@@ -224,6 +236,15 @@ bool TExclusiveGuard::Start(int port) {
 bool TExclusiveGuard::Stop() {
     if (guardian_ < 0)
         return false;
+    if (channel_ < 0) {
+        // Its end was heard already and the mark left to the caller; all that is left of it is
+        // a process that is going or gone, and it must not hold up the close.
+        ::kill(guardian_, SIGKILL);
+        int status = 0;
+        Reap(guardian_, status);
+        guardian_ = -1;
+        return false;
+    }
     ::shutdown(channel_, SHUT_WR);
     // A guardian that does not go in time (stopped by a debugger or kill -STOP) must not hold
     // the window; SIGKILL ends a stopped process too.
@@ -237,11 +258,13 @@ bool TExclusiveGuard::Stop() {
 }
 
 bool TExclusiveGuard::Ended() {
-    if (guardian_ < 0 || !EndHeard(channel_, Clock::now()))
+    if (channel_ < 0 || !EndHeard(channel_, Clock::now()))
         return false;
-    int status = 0;
-    Reap(guardian_, status);
-    Release();
+    // Closed in any case: a guardian still standing then reads end of file and goes by itself.
+    ::close(channel_);
+    channel_ = -1;
+    if (ReapedNow(guardian_))
+        guardian_ = -1;
     return true;
 }
 

@@ -18,14 +18,18 @@ public:
     bool Start(int port);
     // Ends the guardian and waits for it; true when it cleared the mark. A guardian that has not
     // gone within StopWithinMs (stopped, stuck) is killed and reaped: the mark is then the
-    // caller's to clear.
+    // caller's to clear. A guardian whose end Ended already reported is killed and reaped at
+    // once, and Stop returns false.
     bool Stop();
 
     // Readable once the guardian has ended, for the program's event loop to watch; -1 while
-    // none stands.
+    // none stands, and once Ended has reported its end.
     int EndDescriptor() const { return channel_; }
-    // True when the guardian that stood has ended without being asked (killed, crashed); it is
-    // reaped then, and the mark it stood for is the caller's to clear. Never waits.
+    // True when the guardian that stood has ended without being asked (killed, crashed), or its
+    // socket failed; the mark it stood for is then the caller's to clear. Never waits: the
+    // guardian is reaped here where it can be at once, else by Stop (the destructor's too). The
+    // program's end of the socket is closed either way, so a guardian that still stands goes by
+    // itself.
     bool Ended();
 
     static constexpr int ReadyWithinMs = 2000;
@@ -34,7 +38,7 @@ public:
 private:
     void Release();
 
-    pid_t guardian_ = -1;
+    pid_t guardian_ = -1;  // until reaped, also after Ended
     // The program's end of a socket pair with the guardian: the guardian goes when this end
     // shuts down or closes, and it reads end of file here once the guardian has gone.
     int channel_ = -1;

@@ -90,9 +90,11 @@ void TfrmMain::WatchGuardian() {
     guardianWatch_ = std::make_unique<QSocketNotifier>(end, QSocketNotifier::Read);
     connect(guardianWatch_.get(), &QSocketNotifier::activated, this, [this] {
         guard::Run([this] {
-            // Its descriptor is closed once seen: the watch ends with it.
-            if (Adapter && Adapter->Handle.CheckGuardian())
-                guardianWatch_->setEnabled(false);
+            // The descriptor watched is closed once the guardian's end is seen: the watch is off
+            // before that, and on again only while the guardian still stands.
+            guardianWatch_->setEnabled(false);
+            if (Adapter && !Adapter->Handle.ClearMarkIfGuardianEnded())
+                guardianWatch_->setEnabled(true);
         });
     });
 }

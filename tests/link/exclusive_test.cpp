@@ -1,9 +1,6 @@
 // Exclusive use of the port across programs: while a program holds the port through TCommPort,
 // programs that lock it are kept out; once that program is gone, however it ended, the port is
-// free again. The holding program is this test binary itself, started again with --hold-port
-// under a name of its own for each test, so that a signal sent by that name reaches no one
-// else's processes. It can be made to run where some system calls fail, as on older kernels,
-// in containers that refuse them, or at the user's process limit.
+// free again. The holding program is this test binary itself (see support/port_holder.h).
 //
 // Tests may run as root, whom TIOCEXCL does not keep out, so the mark is read with TIOCGEXCL
 // instead of being inferred from a refused open.
@@ -13,8 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,114 +22,25 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <ostream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "link_fixture.h"
 #include "serial/commport.h"
+#include "support/port_holder.h"
 #include "support/processes.h"
-#include "support/seccomp_filter.h"
 
 namespace {
 
 using sim::ChildrenOf;
 using sim::Comm;
-using sim::FilterCalls;
+using sim::Holder;
 using sim::OtherProcesses;
-
-// What the holding program is made to run without.
-enum class Refusal {
-    None,
-    CloseRange,            // close_range fails: a kernel before 5.9, a strict container
-    CloseRangeAndListing,  // nor can /proc/self/fd be listed
-    Fork,                  // fork fails with EAGAIN: the user's process limit is reached
-    GuardianNeverStands,   // the guardian's first call never returns
-};
-
-const char* const RefusalNames[] = {"none", "close-range", "close-range-and-listing", "fork",
-                                    "guardian-never-stands"};
-
-void PrintTo(Refusal refusal, std::ostream* os) {
-    *os << RefusalNames[static_cast<int>(refusal)];
-}
-
-bool Refuse(Refusal refusal) {
-    switch (refusal) {
-        case Refusal::None:
-            return true;
-        case Refusal::CloseRange:
-            return FilterCalls({SYS_close_range}, SECCOMP_RET_ERRNO | ENOSYS) >= 0;
-        case Refusal::CloseRangeAndListing:
-            return FilterCalls({SYS_close_range, SYS_getdents64}, SECCOMP_RET_ERRNO | EPERM) >= 0;
-        case Refusal::Fork:
-            return FilterCalls(
-                       {
-#ifdef SYS_fork
-                           SYS_fork, SYS_vfork,
-#endif
-                           SYS_clone, SYS_clone3},
-                       SECCOMP_RET_ERRNO | EAGAIN) >= 0;
-        case Refusal::GuardianNeverStands:
-            // The guardian's setsid waits for an answer from this listener, which nobody gives.
-            // The holder keeps the listener open, so the call waits until the guardian is killed.
-            return FilterCalls({SYS_setsid}, SECCOMP_RET_USER_NOTIF) > 0;
-    }
-    return false;
-}
-
-// The holding program: opens the port, says 'o' (or 'f', or 'n' where it cannot be made to run
-// as asked) on its standard output and waits for a command on its standard input. 'c' closes
-// the port, says 'd' and ends; anything else, or the input closing, ends the program with the
-// port still open, as a program does that loses its display (Qt ends it through exit()). While
-// it waits it watches the port's guardian as the window's event loop does, and says 'g' when it
-// saw the guardian end on its own.
-int HoldPort(const char* portName, const char* refusalName) {
-    Refusal refusal = Refusal::None;
-    for (std::size_t i = 0; i < std::size(RefusalNames); ++i) {
-        if (std::strcmp(refusalName, RefusalNames[i]) == 0)
-            refusal = static_cast<Refusal>(i);
-    }
-    if (!Refuse(refusal)) {
-        const char cannot = 'n';
-        return ::write(1, &cannot, 1) == 1 ? 1 : 2;
-    }
-    TCommPort port;
-    const bool open = port.Open(portName);
-    const char said = open ? 'o' : 'f';
-    if (::write(1, &said, 1) != 1 || !open)
-        return 1;
-    for (;;) {
-        pollfd watched[] = {{0, POLLIN, 0}, {port.GuardianDescriptor(), POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (watched[1].revents != 0 && port.CheckGuardian()) {
-            const char noticed = 'g';
-            if (::write(1, &noticed, 1) != 1)
-                return 1;
-            continue;
-        }
-        if (watched[0].revents != 0)
-            break;
-    }
-    char command = 0;
-    if (::read(0, &command, 1) == 1 && command == 'c') {
-        port.Close();
-        const char done = 'd';
-        return ::write(1, &done, 1) == 1 ? 0 : 1;
-    }
-    std::exit(1);
-}
+using sim::Refusal;
+using sim::RefusalNames;
 
 // True when a program that locks the port is kept out: its open refused by TIOCEXCL (unless it is
 // root), or its flock refused.
@@ -166,99 +73,6 @@ void SignalEveryProcessNamed(const std::string& name, int signal) {
             ::kill(pid, signal);
     }
 }
-
-// A name no other process on the machine carries: this process's id, unique among the living,
-// and a random tail against a stale name from a process of the same id gone before. comm keeps
-// 15 characters.
-std::string UniqueProcessName() {
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device random;
-    std::string name = "h" + std::to_string(::getpid()) + "-";
-    while (name.size() < 15)
-        name += digits[random() % 36];
-    return name;
-}
-
-// The holding program, in a process group of its own as a job started from a shell is, started
-// through a link of a unique name in a folder of its own, so that it carries that name.
-class Holder {
-public:
-    explicit Holder(Refusal refusal = Refusal::None) {
-        char exe[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        EXPECT_GT(n, 0);
-        exe[n > 0 ? n : 0] = '\0';
-        folder_ = (std::filesystem::temp_directory_path() / "tune-holder-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(folder_.data()), nullptr);
-        name_ = UniqueProcessName();
-        link_ = folder_ + "/" + name_;
-        EXPECT_EQ(::symlink(exe, link_.c_str()), 0);
-        char hold[] = "--hold-port";
-        char port[] = "COM1";
-        char* const argv[] = {link_.data(), hold, port,
-                              const_cast<char*>(RefusalNames[static_cast<int>(refusal)]), nullptr};
-        int commands[2];
-        int answers[2];
-        EXPECT_EQ(::pipe2(commands, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(answers, O_CLOEXEC), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Only async-signal-safe calls until exec: the test runs threads. Ctrl+C must reach
-            // it as it reaches a program started from a terminal, also where this test was
-            // started in the background of a shell, which ignores SIGINT for it.
-            ::setpgid(0, 0);
-            ::signal(SIGINT, SIG_DFL);
-            ::dup2(commands[0], 0);
-            ::dup2(answers[1], 1);
-            ::execv(argv[0], argv);
-            ::_exit(127);
-        }
-        EXPECT_GT(pid_, 0);
-        ::close(commands[0]);
-        ::close(answers[1]);
-        commands_ = commands[1];
-        answers_ = answers[0];
-    }
-    ~Holder() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            Reap();
-        }
-        ::close(commands_);
-        ::close(answers_);
-        ::unlink(link_.c_str());
-        ::rmdir(folder_.c_str());
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    const std::string& Name() const { return name_; }
-    void Send(char command) { EXPECT_EQ(::write(commands_, &command, 1), 1); }
-    // The program's next answer, 0 when none came within a time no open may take.
-    char Answer() {
-        pollfd p{answers_, POLLIN, 0};
-        if (::poll(&p, 1, 20000) != 1)
-            return 0;
-        char answer = 0;
-        return ::read(answers_, &answer, 1) == 1 ? answer : 0;
-    }
-    // Waits for the program's end.
-    void Reap() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-    }
-
-private:
-    std::string folder_;
-    std::string name_;
-    std::string link_;
-    pid_t pid_ = -1;
-    int commands_ = -1;
-    int answers_ = -1;
-};
 
 enum class End {
     Signal,
@@ -369,12 +183,12 @@ TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
             const std::vector<pid_t> children = ChildrenOf(holder.Pid());
             ASSERT_EQ(children.size(), 1u);
             ASSERT_EQ(::kill(children[0], SIGKILL), 0);
-            // Nothing would clear the mark once the program has gone too: it is noticed, the
-            // guardian reaped and the mark cleared while the port stays locked.
+            // Nothing would clear the mark once the program has gone too: it is noticed and the
+            // mark cleared while the port stays locked. The guardian may not be reapable yet
+            // when its end is heard; it is reaped by the close or goes with the program.
             ASSERT_EQ(holder.Answer(), 'g') << "the guardian's end went unnoticed";
             EXPECT_EQ(instrument.Exclusive(), false);
             EXPECT_TRUE(KeptOut(instrument.SlavePath()));
-            EXPECT_EQ(ChildrenOf(holder.Pid()), std::vector<pid_t>{}) << "the guardian not reaped";
             ASSERT_EQ(::kill(holder.Pid(), c.signal), 0);
             ExpectTheLinkToTakeThePortOnceEnded(holder, 2s);
             return;
@@ -385,6 +199,63 @@ TEST_P(ExclusiveUse, KeepsLockingProgramsOutWhileHeldAndEndsWithTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Program, ExclusiveUse, ::testing::ValuesIn(Endings),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A process this test traces and so keeps from its parent once it has ended: until the tracer
+// has waited for it, its parent cannot. Killed and waited for here at the latest.
+class Traced {
+public:
+    explicit Traced(pid_t pid)
+        : pid_(::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? pid : -1) {}
+    ~Traced() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Release();
+        }
+    }
+    Traced(const Traced&) = delete;
+    Traced& operator=(const Traced&) = delete;
+
+    bool Seized() const { return pid_ > 0; }
+    // Waits for its end, which hands it back to its parent; its status.
+    int Release() {
+        int status = 0;
+        while (::waitpid(pid_, &status, __WALL) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// The guardian's socket closes as it exits, a moment before its parent can reap it. The program
+// hears of its end in that moment, here made to last: it clears the mark without waiting for
+// the guardian, and its close reaps it.
+class GuardianEnd : public ::testing::Test, protected InstrumentOnCom1 {};
+
+TEST_F(GuardianEnd, HeardBeforeItCanBeReapedHoldsNothingUpAndTheCloseReapsIt) {
+    Holder holder;
+    ASSERT_EQ(holder.Answer(), 'o');
+    const std::vector<pid_t> guardians = ChildrenOf(holder.Pid());
+    ASSERT_EQ(guardians.size(), 1u);
+    Traced guardian(guardians[0]);
+    ASSERT_TRUE(guardian.Seized()) << "ptrace refused here: " << std::strerror(errno);
+    ASSERT_EQ(::kill(guardians[0], SIGKILL), 0);
+
+    ASSERT_EQ(holder.Answer(), 'g') << "the program waited for a guardian it could not reap";
+    EXPECT_EQ(instrument.Exclusive(), false);
+    EXPECT_TRUE(KeptOut(instrument.SlavePath()));
+    ASSERT_EQ(ChildrenOf(holder.Pid()), guardians) << "reaped after all: nothing was held up";
+
+    const int status = guardian.Release();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    holder.Send('c');
+    ASSERT_EQ(holder.Answer(), 'd');
+    EXPECT_TRUE(Free());
+    EXPECT_EQ(ChildrenOf(holder.Pid()), std::vector<pid_t>{}) << "a guardian left behind";
+    ExpectTheLinkToTakeThePortOnceEnded(holder);
+}
 
 // What a process holds open, as the targets of /proc/<pid>/fd.
 std::vector<std::string> DescriptorsOf(pid_t pid) {
@@ -522,9 +393,9 @@ TEST(ExclusiveGuard, EndsWithItsObjectAndClearsTheMark) {
 }
 
 // A guardian that did not clear the mark, killed or stopped: its end shows on its descriptor as
-// soon as it has gone, Ended reaps it, and Stop, whether or not the end was seen first, neither
-// waits for it past its bound nor leaves it behind. The mark it stood for is left for the port
-// to clear.
+// soon as it has gone, Ended tells of it once, and Stop, whether or not the end was seen first,
+// neither waits for it past its bound nor leaves it behind, also where Ended could not reap it
+// yet. The mark it stood for is left for the port to clear.
 struct GuardianFate {
     const char* name;
     int signal;
@@ -550,7 +421,7 @@ TEST_P(ExclusiveGuardFates, AreNoticedAndReapedWithinTheBound) {
         EXPECT_EQ(guard.Ended(), ended);
         if (ended) {
             EXPECT_EQ(guard.EndDescriptor(), -1);
-            EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "not reaped";
+            EXPECT_FALSE(guard.Ended()) << "told twice";
         }
     }
 
@@ -589,7 +460,7 @@ TEST(PlainOpen, ByAnotherProgramBeforehandDoesNotKeepTheLinkOut) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--hold-port") == 0)
-        return HoldPort(argv[2], argv[3]);
+        return sim::HoldPort(argv[2], argv[3]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -376,8 +376,9 @@ TEST_F(StartStop, ASilentInstrumentFailsEveryReadAndThePageIsShownAllTheSame) {
 }
 
 // The port's guardian killed while the line is open: the window notices at once, the mark goes
-// with it, and the line goes on, still locked against other programs; the next Start stands a
-// new guardian for the port.
+// with it, and the line goes on, still locked against other programs; the guardian is reaped by
+// the Stop at the latest (its end may be heard before it can be reaped), and the next Start
+// stands a new guardian for the port.
 TEST_F(StartStop, AGuardianKilledWhileTheLineIsOpenIsNoticedAndTheLineGoesOn) {
     Start();
     ASSERT_EQ(instrument.Exclusive(), true);
@@ -386,8 +387,6 @@ TEST_F(StartStop, AGuardianKilledWhileTheLineIsOpenIsNoticedAndTheLineGoesOn) {
     ASSERT_EQ(::kill(guardians[0], SIGKILL), 0);
 
     EXPECT_TRUE(QTest::qWaitFor([this] { return instrument.Exclusive() == false; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return sim::OwnGuardians().empty(); }, 2000))
-        << "the guardian was not reaped";
     ExpectRunning(true);
     TCommPort other;
     EXPECT_FALSE(other.Open("COM1")) << "the port is still the window's";
@@ -396,6 +395,7 @@ TEST_F(StartStop, AGuardianKilledWhileTheLineIsOpenIsNoticedAndTheLineGoesOn) {
     EXPECT_EQ(Frames(), kPortPageReads);
 
     Stop();
+    EXPECT_EQ(sim::OwnGuardians(), std::vector<pid_t>{}) << "the guardian left behind";
     Start();
     EXPECT_EQ(instrument.Exclusive(), true);
     EXPECT_EQ(sim::OwnGuardians().size(), 1u);
