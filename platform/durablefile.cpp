@@ -76,50 +76,49 @@ bool RewriteInPlace(int fd, const QByteArray& data) {
 // An ACL and a security label are kept in extended attributes, by name.
 using Attributes = std::map<QByteArray, QByteArray>;
 
-// Every extended attribute of the file that this user can see; none on a file system that
-// keeps none; nothing where they cannot be read.
-std::optional<Attributes> AttributesOf(int fd) {
-    QByteArray names;
+// What a call that takes a buffer hands back, asked first for its size with an empty one: an
+// extended attribute's value or the list of their names. Nothing where it fails; asked again
+// where it grew between the two calls.
+template <typename Call>
+std::optional<QByteArray> ReadSized(Call call) {
+    QByteArray bytes;
     for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        const ssize_t size = call(nullptr, 0);
         if (size < 0) {
-            if (errno == ENOTSUP) {
-                return Attributes{};
-            }
             return std::nullopt;
         }
-        names.resize(size);
-        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        bytes.resize(size);
+        const ssize_t got = call(bytes.data(), static_cast<std::size_t>(bytes.size()));
         if (got >= 0) {
-            names.resize(got);
-            break;
+            bytes.resize(got);
+            return bytes;
         }
-        if (errno != ERANGE) {  // a name added between the two calls
+        if (errno != ERANGE) {
             return std::nullopt;
         }
     }
+}
+
+// Every extended attribute of the file that this user can see; none on a file system that
+// keeps none; nothing where they cannot be read.
+std::optional<Attributes> AttributesOf(int fd) {
+    const std::optional<QByteArray> names =
+        ReadSized([fd](char* list, std::size_t size) { return ::flistxattr(fd, list, size); });
+    if (!names) {
+        return errno == ENOTSUP ? std::optional<Attributes>(Attributes{}) : std::nullopt;
+    }
     Attributes attributes;
-    for (const QByteArray& name : names.split('\0')) {
+    for (const QByteArray& name : names->split('\0')) {
         if (name.isEmpty()) {
             continue;
         }
-        QByteArray value;
-        for (;;) {
-            const ssize_t size = ::fgetxattr(fd, name.constData(), nullptr, 0);
-            if (size < 0) {
-                return std::nullopt;
-            }
-            value.resize(size);
-            const ssize_t got = ::fgetxattr(fd, name.constData(), value.data(), value.size());
-            if (got >= 0) {
-                value.resize(got);
-                break;
-            }
-            if (errno != ERANGE) {
-                return std::nullopt;
-            }
+        std::optional<QByteArray> value = ReadSized([fd, &name](char* buffer, std::size_t size) {
+            return ::fgetxattr(fd, name.constData(), buffer, size);
+        });
+        if (!value) {
+            return std::nullopt;
         }
-        attributes.emplace(name, std::move(value));
+        attributes.emplace(name, std::move(*value));
     }
     return attributes;
 }

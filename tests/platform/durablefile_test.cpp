@@ -26,7 +26,7 @@ namespace {
 
 using sim::AclOf;
 using sim::IniFileAsUserTest;
-using sim::RunAclTool;
+using sim::RunProgram;
 using sim::SeenCall;
 using sim::StatOf;
 using sim::UnprivilegedUser;
@@ -141,12 +141,13 @@ TEST_P(IniFileAclCases, SavesByRootAndByTheUserKeepTheAcl) {
     const QString entry = QStringLiteral("u:%1:rw").arg(user.uid);
     Put("[COMP]\nPortNumber=1\n", c.fileMode);
     if (c.fileEntry &&
-        !RunAclTool(QStringLiteral("setfacl"), {QStringLiteral("-m"), entry, Path()})) {
+        !RunProgram(QStringLiteral("setfacl"), {QStringLiteral("-m"), entry, Path()}).ok) {
         GTEST_SKIP() << "the file system takes no ACL";
     }
     if (c.folderDefaultEntry &&
-        !RunAclTool(QStringLiteral("setfacl"),
-                    {QStringLiteral("-d"), QStringLiteral("-m"), entry, folder_})) {
+        !RunProgram(QStringLiteral("setfacl"),
+                    {QStringLiteral("-d"), QStringLiteral("-m"), entry, folder_})
+             .ok) {
         GTEST_SKIP() << "the file system takes no default ACL";
     }
     ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), c.folderMode), 0);

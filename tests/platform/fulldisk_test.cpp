@@ -27,8 +27,10 @@ namespace {
 
 using sim::AclOf;
 using sim::AttributesOf;
-using sim::RunAclTool;
+using sim::Ran;
+using sim::RunProgram;
 using sim::StatOf;
+using sim::SystemProgram;
 using sim::UnprivilegedUser;
 
 // A disk that is full, a small file system of its own: a save that needs more room than is left
@@ -51,26 +53,6 @@ struct FullDiskCase {
 
 void PrintTo(const FullDiskCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-// A program found where the system keeps it, also where PATH leaves out the sbin folders.
-QString SystemProgram(const QString& name) {
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? QStandardPaths::findExecutable(
-                                 name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
-                           : found;
-}
-
-// Runs a program to its end; what it said on failure, nothing where it succeeded.
-std::optional<std::string> RunToItsEnd(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        return program.toStdString() + ": " + process.readAllStandardError().toStdString() +
-               process.errorString().toStdString();
-    }
-    return std::nullopt;
 }
 
 class IniFileFullDisk : public testing::TestWithParam<FullDiskCase> {
@@ -107,15 +89,16 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             ASSERT_TRUE(file.resize(114 * 1024 * 1024));
             file.close();
-            if (const auto failed =
-                    RunToItsEnd(mkfs, {QStringLiteral("-q"), QStringLiteral("-f"), image})) {
-                GTEST_SKIP() << "a btrfs cannot be made here: " << *failed;
+            const Ran made = RunProgram(mkfs, {QStringLiteral("-q"), QStringLiteral("-f"), image});
+            if (!made.ok) {
+                GTEST_SKIP() << "a btrfs cannot be made here: " << made.error;
             }
-            if (const auto failed = RunToItsEnd(
-                    SystemProgram(QStringLiteral("mount")),
-                    {QStringLiteral("-t"), QStringLiteral("btrfs"), QStringLiteral("-o"),
-                     QStringLiteral("loop,nosuid,nodev"), image, disk_})) {
-                GTEST_SKIP() << "a btrfs cannot be mounted here: " << *failed;
+            const Ran mounted =
+                RunProgram(SystemProgram(QStringLiteral("mount")),
+                           {QStringLiteral("-t"), QStringLiteral("btrfs"), QStringLiteral("-o"),
+                            QStringLiteral("loop,nosuid,nodev"), image, disk_});
+            if (!mounted.ok) {
+                GTEST_SKIP() << "a btrfs cannot be mounted here: " << mounted.error;
             }
         }
         mounted_ = true;
@@ -186,7 +169,7 @@ TEST_P(IniFileFullDisk, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
             GTEST_SKIP() << "setfacl/getfacl missing (Debian package acl)";
         }
         const QString entry = QStringLiteral("u:%1:rw").arg(UnprivilegedUser().uid);
-        ASSERT_TRUE(RunAclTool(QStringLiteral("setfacl"), {QStringLiteral("-m"), entry, path}))
+        ASSERT_TRUE(RunProgram(QStringLiteral("setfacl"), {QStringLiteral("-m"), entry, path}).ok)
             << "the file system takes no ACL";
     }
     const std::string acl = AclOf(path);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -50,21 +51,37 @@ inline User Self() {
     return {::geteuid(), ::getegid(), false};
 }
 
-// setfacl or getfacl run on a path; their standard output, or nothing where they failed.
-inline std::optional<std::string> RunAclTool(const QString& tool, const QStringList& arguments) {
+// A program found where the system keeps it, also where PATH leaves out the sbin folders.
+inline QString SystemProgram(const QString& name) {
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? QStandardPaths::findExecutable(
+                                 name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                           : found;
+}
+
+// A program run to its end: whether it ended well, and what it said.
+struct Ran {
+    bool ok = false;
+    std::string output;
+    std::string error;
+};
+
+inline Ran RunProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput().toStdString();
+    process.start(program, arguments);
+    Ran ran;
+    ran.ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+             process.exitCode() == 0;
+    ran.output = process.readAllStandardOutput().toStdString();
+    ran.error = program.toStdString() + ": " + process.readAllStandardError().toStdString() +
+                process.errorString().toStdString();
+    return ran;
 }
 
 // The file's ACL as getfacl tells it, numeric, so that a lost entry shows in the failure.
 inline std::string AclOf(const QString& path) {
-    return RunAclTool(QStringLiteral("getfacl"), {QStringLiteral("-n"), path})
-        .value_or("<getfacl failed>");
+    const Ran getfacl = RunProgram(QStringLiteral("getfacl"), {QStringLiteral("-n"), path});
+    return getfacl.ok ? getfacl.output : "<getfacl failed>";
 }
 
 // Every extended attribute of the file, name to value, as getfattr -d -m - tells them: the ACL,
